@@ -1,0 +1,7 @@
+// SKEW, the joke disk utility behind the /? switch.
+#pragma once
+
+#include "app/program.h"
+
+// Ends the program through ExitProgram.
+void RunDefragmenter(Program& program);

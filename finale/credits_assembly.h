@@ -1,0 +1,5 @@
+#pragma once
+
+#include "app/program.h"
+
+void RunCreditsAssembly(Program& program);

@@ -1,0 +1,25 @@
+// The show's built-in data: the colour tables, the static greys, the credits and the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "show/palette_table.h"
+
+// The contents the two working tables start every run with.
+extern const WorkingPalette InitialGlowPalette;
+extern const WorkingPalette InitialStaticPalette;
+extern const PaletteTable<17> FlashPalette;
+// G0..G3, the four colours of the static.
+extern const Rgb6 GreyCycle[4];
+
+struct CreditRecord {
+  uint8_t Character, Column, Row;
+};
+constexpr int kCreditLetters = 285;
+// Record i (1-based) is CreditsTable[i - 1].
+extern const std::array<CreditRecord, kCreditLetters> CreditsTable;
+
+// Picture byte i (1-based) belongs at frame-buffer offset i and is ShowPicture[i - 1].
+constexpr int kShowPictureBytes = 52417;
+extern const uint8_t ShowPicture[kShowPictureBytes];

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "app/program.h"
+
+void RunOpeningScenes(Program& program);
+// Fills the rows below the picture with fresh static, clearing any caption there.
+void FillNoiseBand(Program& program);

@@ -1,0 +1,25 @@
+#include "show/palette_cycler.h"
+
+void RotatePalette(ProgramState& state, WorkingPalette& table) {
+  // On the 1-based byte view: save entry 300, move bytes 900 down to 52 up by three, and put
+  // the saved entry into entry 17.
+  uint8_t* bytes = table.Bytes - 1;
+  for (int b = 0; b < 3; ++b) state.RotationScratch[b] = bytes[898 + b];
+  for (int p = 900; p >= 52; --p) bytes[p] = bytes[p - 3];
+  for (int b = 0; b < 3; ++b) bytes[49 + b] = state.RotationScratch[b];
+}
+
+void ApplyTwinkle(ProgramState& state, WorkingPalette& table) {
+  const int p = state.TwinklePhase;
+  // Phase 0 comes only once, before the first twinkle of the run, and leaves the entries.
+  if (p >= 1 && p <= 4)
+    for (int m = 1; m <= 4; ++m) table.Set(12 + m, GreyCycle[(m + p - 1) % 4]);
+  state.TwinklePhase = uint8_t(p + 1 == 5 ? 1 : p + 1);
+}
+
+void CycleFrame(Program& program, WorkingPalette& table) {
+  RotatePalette(program.State, table);
+  ApplyTwinkle(program.State, table);
+  UploadPalette(program.Video, table, 1, 256);
+  program.Machine.DelayMs(25);
+}

@@ -1,0 +1,94 @@
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string templ = (fs::temp_directory_path() / "wxowl-test-XXXXXX").string();
+  path_ = mkdtemp(templ.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Tests may leave read-only folders behind; open them up before removing.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); ++it)
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+std::string Field(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const size_t at = json.find(key);
+  if (at == std::string::npos) return "";
+  size_t begin = at + key.size();
+  if (json[begin] == '"') {
+    const size_t end = json.find('"', begin + 1);
+    return json.substr(begin + 1, end - begin - 1);
+  }
+  if (json[begin] == '[') return json.substr(begin, json.find(']', begin) - begin + 1);
+  size_t end = begin;
+  while (end < json.size() && json[end] != ',' && json[end] != '}') ++end;
+  return json.substr(begin, end - begin);
+}
+
+std::string ScreenRow(const std::string& screen, const std::string& array, int row) {
+  size_t at = screen.find("\"" + array + "\":[");
+  at = screen.find('"', at + array.size() + 3);
+  for (int r = 1; r < row; ++r) {
+    at = screen.find('"', at + 1);  // end of this string
+    while (screen[at - 1] == '\\') at = screen.find('"', at + 1);
+    at = screen.find('"', at + 1);  // start of the next
+  }
+  size_t end = screen.find('"', at + 1);
+  while (screen[end - 1] == '\\') end = screen.find('"', end + 1);
+  std::string text = screen.substr(at + 1, end - at - 1);
+  std::string unescaped;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    unescaped += text[i];
+  }
+  return unescaped;
+}
+
+int CountOp(const std::vector<TraceLine>& trace, const std::string& op) {
+  int n = 0;
+  for (const TraceLine& line : trace) n += line.Op == op;
+  return n;
+}
+
+CaptureRun Capture(CaptureOptions options) {
+  TempDir out;
+  options.TracePath = out.File("trace.jsonl");
+  options.ScreenPath = out.File("screen.json");
+  CaptureRun run;
+  run.Result = RunCapture(options);
+  std::ifstream in(options.TracePath);
+  std::string line;
+  while (std::getline(in, line)) {
+    TraceLine t;
+    t.Op = Field(line, "op");
+    t.T = std::stod(Field(line, "t"));
+    t.Json = std::move(line);
+    run.Trace.push_back(std::move(t));
+  }
+  run.Screen = ReadFile(options.ScreenPath);
+  return run;
+}

@@ -1,0 +1,41 @@
+// Shared helpers: runs of the program through the capture host, temporary folders, traces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture_host.h"
+
+// A fresh empty folder, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct TraceLine {
+  std::string Json;
+  std::string Op;
+  double T = 0;
+};
+
+// One run through the capture host with a trace and a screen, both read back.
+struct CaptureRun {
+  CaptureResult Result;
+  std::vector<TraceLine> Trace;
+  std::string Screen;
+};
+CaptureRun Capture(CaptureOptions options);
+
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// The value of a JSON number or string field in one trace line, or "" when absent.
+std::string Field(const std::string& json, const std::string& name);
+// Row r (1-based) of the screen JSON's "text" or "attr" array.
+std::string ScreenRow(const std::string& screen, const std::string& array, int row);
+int CountOp(const std::vector<TraceLine>& trace, const std::string& op);

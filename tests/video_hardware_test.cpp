@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "assets/fonts.h"
+#include "draw/draw.h"
+#include "platform/colour.h"
+#include "platform/video_hardware.h"
+
+namespace {
+
+struct Vga : ::testing::Test {
+  std::unique_ptr<VideoHardware> video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  void SetUp() override { video->SetVideoMode(VideoHardware::GraphicsMode); }
+};
+
+TEST_F(Vga, MovePixelsHandlesOverlapsBothWays) {
+  struct Case {
+    uint16_t From, To, Count;
+  };
+  for (const Case c : {Case{578, 579, 61}, Case{321, 320, 65}, Case{65530, 65533, 10}, Case{3, 65534, 8}}) {
+    uint8_t before[65536];
+    for (uint32_t i = 0; i < 65536; ++i) {
+      video->SetFrame(uint16_t(i), uint8_t(i * 7 + 3));
+      before[i] = uint8_t(i * 7 + 3);
+    }
+    video->MovePixels(c.From, c.To, c.Count);
+    for (uint32_t i = 0; i < c.Count; ++i)
+      ASSERT_EQ(video->Frame(uint16_t(c.To + i)), before[uint16_t(c.From + i)])
+          << "move " << c.From << "->" << c.To << " byte " << i;
+    // Nothing outside the destination changes.
+    EXPECT_EQ(video->Frame(uint16_t(c.To - 1)), before[uint16_t(c.To - 1)]);
+    EXPECT_EQ(video->Frame(uint16_t(c.To + c.Count)), before[uint16_t(c.To + c.Count)]);
+  }
+}
+
+TEST_F(Vga, ModeSwitchesClearAndLoadTheStandardRegisters) {
+  video->SetFrame(64000, 9);
+  EXPECT_EQ(video->Frame(64000), 9);
+  video->SetVideoMode(VideoHardware::GraphicsMode);
+  for (uint32_t i = 0; i < 65536; i += 997) EXPECT_EQ(video->Frame(uint16_t(i)), 0);
+
+  video->SetDacEntry(4, {1, 2, 3});
+  video->SetText(10, 'x');
+  video->SetVideoMode(VideoHardware::TextMode);
+  EXPECT_EQ(video->DacEntry(4), (Rgb6{42, 0, 0}));
+  EXPECT_EQ(video->DacEntry(7), (Rgb6{42, 42, 42}));
+  EXPECT_EQ(video->DacEntry(60), (Rgb6{63, 21, 21}));
+  EXPECT_EQ(video->DacEntry(20), (Rgb6{42, 21, 0}));
+  EXPECT_EQ(video->Text(10), ' ');
+  EXPECT_EQ(video->Text(11), 7);
+  EXPECT_EQ(video->CursorColumn(), 1);
+  EXPECT_EQ(video->CursorRow(), 1);
+}
+
+TEST(Colour, WidensSixBitsToEight) {
+  EXPECT_EQ(Widen6To8(0), 0);
+  EXPECT_EQ(Widen6To8(63), 255);
+  EXPECT_EQ(Widen6To8(42), 170);
+  EXPECT_EQ(Widen6To8(21), 85);
+  EXPECT_EQ(Widen6To8(32), 130);
+}
+
+TEST_F(Vga, PutCellWrapsInSixteenBits) {
+  video->SetVideoMode(VideoHardware::TextMode);
+  struct Case {
+    uint8_t Column, Row;
+    int Index;  // -1: no visible cell
+  };
+  for (const Case c : {Case{1, 1, 0}, Case{0, 5, 319}, Case{80, 25, 1999}, Case{0, 1, -1}, Case{72, 7, 551}}) {
+    video->SetVideoMode(VideoHardware::TextMode);
+    PutCell(*video, 'Q', c.Column, c.Row, 0x4C);
+    int found = -1;
+    for (int i = 0; i < 2000; ++i)
+      if (video->Text(uint16_t(2 * i)) == 'Q') {
+        EXPECT_EQ(video->Text(uint16_t(2 * i + 1)), 0x4C);
+        found = i;
+      }
+    EXPECT_EQ(found, c.Index) << int(c.Column) << "," << int(c.Row);
+  }
+}
+
+TEST_F(Vga, DrawStringStaysInsideItsCells) {
+  DrawString(*video, "Call.", 138, 175, 255);
+  int set = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (video->Frame(uint16_t(y * 320 + x))) {
+        ++set;
+        EXPECT_TRUE(x >= 138 && x <= 177 && y >= 176 && y <= 183) << x << "," << y;
+      }
+  EXPECT_GT(set, 40);
+  // An empty text draws nothing; colour 0 darkens only the glyph's set pixels.
+  DrawString(*video, "", 0, 0, 9);
+  for (int x = 0; x < 320; ++x) EXPECT_EQ(video->Frame(uint16_t(320 + x)), 0);
+  for (uint32_t i = 0; i < 64000; ++i) video->SetFrame(uint16_t(i), 100);
+  DrawGlyph(*video, 'A', 10, 10, 0);
+  int dark = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (video->Frame(uint16_t(y * 320 + x)) == 0) {
+        ++dark;
+        EXPECT_TRUE(x >= 10 && x <= 17 && y >= 11 && y <= 18);
+      }
+  EXPECT_GT(dark, 0);
+  EXPECT_LT(dark, 64);
+}
+
+TEST_F(Vga, CursorVisibility) {
+  SetCursorVisible(*video, false);
+  EXPECT_FALSE(video->CursorVisible());
+  EXPECT_EQ(video->CursorStart(), 14);
+  EXPECT_EQ(video->CursorEnd(), 0);
+  SetCursorVisible(*video, true);
+  EXPECT_TRUE(video->CursorVisible());
+  EXPECT_EQ(video->CursorStart(), 6);
+  EXPECT_EQ(video->CursorEnd(), 7);
+}
+
+}  // namespace
