@@ -1,55 +1,15 @@
-// wx-owl: the program on this machine. The /? utility runs as a console program; the show
-// needs a display.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <string>
+// wx-owl: the program on this machine, in a window when a display is there, else in the
+// terminal. WXOWL_FRONTEND=window or terminal forces one.
 #include <unistd.h>
 
-#include "app/program.h"
-#include "assets/fonts.h"
-#include "platform/console/console_stream.h"
-#include "platform/machine.h"
-#include "platform/real_time.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/frontend/front_end.h"
 
 namespace {
-
-volatile std::sig_atomic_t gBreak = 0;
-void OnInterrupt(int) { gBreak = 1; }
-
-class ConsoleHost final : public Host {
- public:
-  explicit ConsoleHost(ConsoleStream& stream) : stream_(stream) {}
-  void Attach(Machine& machine) { machine_ = &machine; }
-
-  double NowMs() override { return time_.NowMs(); }
-  void Checkpoint(Machine& machine) override {
-    if (gBreak) {
-      gBreak = 0;
-      machine.RequestBreak();
-    }
-  }
-  void Delay(uint16_t ms) override { time_.Delay(ms); }
-  void PayCopy(uint32_t bytes) override { time_.PayCopy(bytes); }
-  void WaitForKey(Machine&) override { time_.Delay(10); }
-  void Speaker(bool, uint16_t) override {}
-  uint32_t RandomSeed() override { return uint32_t(std::time(nullptr)); }
-  void OnEvent(const Event& event) override {
-    if (machine_) stream_.Follow(event, machine_->ConsoleAttribute);
-  }
-  void ReportFailure(std::string_view line) override {
-    stream_.Finish();
-    std::printf("%.*s\n", int(line.size()), line.data());
-    std::fflush(stdout);
-  }
-
- private:
-  ConsoleStream& stream_;
-  Machine* machine_ = nullptr;
-  RealTime time_;
-};
 
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
@@ -60,31 +20,37 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = CommandTail(argc, argv);
-  const char* folder = std::getenv("WXOWL_DRIVE_C");
-  DriveC drive(std::string(folder ? folder : "."));
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
-  const bool tty = isatty(STDOUT_FILENO);
-  ConsoleStream stream(stdout, tty, tty);
-  ConsoleHost host(stream);
-  std::signal(SIGINT, OnInterrupt);
+  FrontEndArgs args;
+  args.CommandTail = CommandTail(argc, argv);
+  const char* drive = std::getenv("WXOWL_DRIVE_C");
+  args.DriveFolder = std::string(drive && *drive ? drive : ".");
 
-  Machine machine(host, *video, drive, tail);
-  host.Attach(machine);
-  // Peek at the mode the program will choose; the show needs a display this build lacks.
-  std::string_view first = tail;
-  while (!first.empty() && uint8_t(first.front()) <= ' ') first.remove_prefix(1);
-  if (first.substr(0, first.find_first_of(" \t")) != "/?") {
-    std::fprintf(stderr, "wx-owl: no display to show on; use wx-owl-capture to record the show headless\n");
+  const char* forced = std::getenv("WXOWL_FRONTEND");
+  const std::string_view choice = forced ? forced : "";
+  if (!choice.empty() && choice != "window" && choice != "terminal") {
+    std::fprintf(stderr, "wx-owl: WXOWL_FRONTEND must be window or terminal, not %s\n", forced);
     return 1;
   }
-  try {
-    RunProgram(machine, *video);
-  } catch (const ProgramEnd& end) {
-    stream.Finish();
-    return end.Status;
+  const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (choice == "window" || (choice.empty() && HasDisplay())) {
+    const int status = RunWindowFrontEnd(args);
+    if (status != kNoWindow) return status;
+    if (choice == "window") {
+      std::fprintf(stderr, "wx-owl: no window can open here (WXOWL_FRONTEND=window)\n");
+      return 1;
+    }
   }
+  if (choice == "terminal" || terminal) return RunTerminalFrontEnd(args);
+  std::fprintf(stderr,
+               "wx-owl: no display and no terminal to show on; use wx-owl-capture to record the show headless\n");
+  return 1;
 }

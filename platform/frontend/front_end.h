@@ -1,0 +1,16 @@
+// What every front-end of wx-owl is started with.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct FrontEndArgs {
+  std::string CommandTail;                 // the program's command line after its name
+  std::optional<std::string> DriveFolder;  // the folder that stands for drive C; unset: none
+};
+
+// Each returns the program's exit status. The window front-end returns kNoWindow when no
+// window can open, so that wx-owl can fall back to the terminal.
+constexpr int kNoWindow = -1;
+int RunWindowFrontEnd(const FrontEndArgs& args);
+int RunTerminalFrontEnd(const FrontEndArgs& args);

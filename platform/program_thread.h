@@ -1,0 +1,66 @@
+// The program on its own thread in real time, for the front-ends: their main thread feeds
+// it keys, breaks and aborts, and presents the video hardware while the program runs.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/drive_c.h"
+#include "platform/events.h"
+#include "platform/machine.h"
+#include "platform/real_time.h"
+#include "platform/speaker_output.h"
+#include "platform/video_hardware.h"
+
+class ProgramThread final : private Host {
+ public:
+  // `speaker` may be null (silence); `listener`, if set, sees every event on the program thread.
+  ProgramThread(VideoHardware& video, std::string commandTail, std::optional<std::string> driveFolder,
+                SpeakerOutput* speaker, std::function<void(const Event&, const Machine&)> listener = {});
+  ~ProgramThread();
+
+  void Start();
+  bool Finished() const { return finished_.load(); }
+  // Waits for the program's end and gives its exit status.
+  int Join();
+
+  // Thread-safe, from the front-end's thread.
+  bool PushKey(uint8_t code, uint8_t scan = 0);
+  void Break();
+  // Ends the run at once with this status; the program thread stops at its next service call.
+  void Abort(int status);
+  bool BreakPending() const { return machine_.BreakPending(); }
+  // The program clock, in milliseconds since the start.
+  double ProgramMs() { return time_.NowMs(); }
+  // The report line of a failed file operation, once the program has ended with one.
+  std::string FailureLine() const;
+
+ private:
+  double NowMs() override { return time_.NowMs(); }
+  void Checkpoint(Machine&) override;
+  void Delay(uint16_t ms) override;
+  void PayCopy(uint32_t bytes) override;
+  void WaitForKey(Machine&) override;
+  void Speaker(bool on, uint16_t hz) override;
+  uint32_t RandomSeed() override;
+  void OnEvent(const Event& event) override;
+  void ReportFailure(std::string_view line) override;
+  [[noreturn]] void Aborted();
+
+  VideoHardware& video_;
+  DriveC drive_;
+  RealTime time_;
+  Machine machine_;
+  SpeakerOutput* speaker_;
+  std::function<void(const Event&, const Machine&)> listener_;
+  std::thread thread_;
+  std::atomic<bool> finished_{false};
+  std::atomic<int> abortStatus_{-1};
+  int status_ = 0;
+  mutable std::mutex failureMutex_;
+  std::string failureLine_;
+};

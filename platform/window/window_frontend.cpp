@@ -1,0 +1,3 @@
+#include "platform/frontend/front_end.h"
+
+int RunWindowFrontEnd(const FrontEndArgs&) { return kNoWindow; }
