@@ -13,4 +13,6 @@ struct FrontEndArgs {
 // window can open, so that wx-owl can fall back to the terminal.
 constexpr int kNoWindow = -1;
 int RunWindowFrontEnd(const FrontEndArgs& args);
+// Without a terminal on standard input and output it writes console text as a plain stream
+// and ends the show at its first mode switch with a one-line note (status 1).
 int RunTerminalFrontEnd(const FrontEndArgs& args);

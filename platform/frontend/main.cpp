@@ -1,7 +1,5 @@
 // wx-owl: the program on this machine, in a window when a display is there, else in the
 // terminal. WXOWL_FRONTEND=window or terminal forces one.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,7 +38,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx-owl: WXOWL_FRONTEND must be window or terminal, not %s\n", forced);
     return 1;
   }
-  const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   if (choice == "window" || (choice.empty() && HasDisplay())) {
     const int status = RunWindowFrontEnd(args);
     if (status != kNoWindow) return status;
@@ -49,8 +46,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (choice == "terminal" || terminal) return RunTerminalFrontEnd(args);
-  std::fprintf(stderr,
-               "wx-owl: no display and no terminal to show on; use wx-owl-capture to record the show headless\n");
-  return 1;
+  // Without a terminal the console utility still runs as a plain console program; the show
+  // then ends at its first mode switch, saying where to record it instead.
+  return RunTerminalFrontEnd(args);
 }

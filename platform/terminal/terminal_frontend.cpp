@@ -17,8 +17,8 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   ProgramThread program(*video, args.CommandTail, args.DriveFolder, nullptr,
                         [&stream](const Event& event, const Machine& machine) {
                           if (std::string_view(event.Op) == "SetVideoMode") {
-                            std::fprintf(stderr, "wx-owl: the show cannot play in this terminal yet; "
-                                                 "use wx-owl-capture to record it headless\n");
+                            std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
+                                                 "use wx-owl-capture to record the show headless\n");
                             std::_Exit(1);
                           }
                           stream.Follow(event, machine.ConsoleAttribute);
