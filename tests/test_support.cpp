@@ -92,3 +92,56 @@ CaptureRun Capture(CaptureOptions options) {
   run.Screen = ReadFile(options.ScreenPath);
   return run;
 }
+
+#include "app/program.h"
+#include "assets/fonts.h"
+#include "platform/machine.h"
+
+namespace {
+
+class WatchingHost final : public Host {
+ public:
+  WatchingHost(const WatchedRun& run, const VideoHardware& video) : run_(run), video_(video) {}
+  double NowMs() override { return double(now_) / 1e6; }
+  void Checkpoint(Machine& machine) override {
+    while (next_ < run_.Keys.size() && run_.Keys[next_].Ms * 1'000'000 <= now_) {
+      machine.Keyboard().Push(run_.Keys[next_].Code, run_.Keys[next_].Scan);
+      ++next_;
+    }
+  }
+  void Delay(uint16_t ms) override { now_ += int64_t(ms) * 1'000'000; }
+  void PayCopy(uint32_t bytes) override { now_ += int64_t(bytes) * 250; }
+  void WaitForKey(Machine&) override {
+    if (next_ >= run_.Keys.size()) throw ProgramEnd{-1};
+    now_ = std::max(now_, run_.Keys[next_].Ms * 1'000'000);
+  }
+  void Speaker(bool, uint16_t) override {}
+  uint32_t RandomSeed() override { return run_.Seed; }
+  void OnEvent(const Event& event) override {
+    if (run_.Watch) run_.Watch(event, NowMs(), video_);
+  }
+  void ReportFailure(std::string_view) override {}
+
+ private:
+  const WatchedRun& run_;
+  const VideoHardware& video_;
+  int64_t now_ = 0;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+int RunWatched(const WatchedRun& run) {
+  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  WatchingHost host(run, *video);
+  DriveC drive(run.DriveFolder.empty() ? std::nullopt : std::optional<std::string>(run.DriveFolder));
+  std::string tail;
+  for (const std::string& a : run.Args) tail += (tail.empty() ? "" : " ") + a;
+  Machine machine(host, *video, drive, tail);
+  try {
+    RunProgram(machine, *video);
+  } catch (const ProgramEnd& end) {
+    return end.Status;
+  }
+  return -2;
+}
