@@ -65,34 +65,40 @@ int DriveC::OpenFolder() {
   return folderHandle_ >= 0 ? 0 : DosErrorFor(errno, false);
 }
 
-int32_t DriveC::TotalBytes() const {
+std::optional<DriveC::FileSystemSizes> DriveC::ReadSizes() const {
   struct statvfs fs {};
-  if (!folder_ || ::statvfs(folder_->c_str(), &fs) != 0) return -1;
   struct stat st {};
-  if (::stat(folder_->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-  return ClampDriveSizes(uint64_t(fs.f_blocks) * fs.f_frsize, uint64_t(fs.f_bavail) * fs.f_frsize).Total;
+  if (!folder_ || ::statvfs(folder_->c_str(), &fs) != 0 || ::stat(folder_->c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return FileSystemSizes{uint64_t(fs.f_blocks) * fs.f_frsize, uint64_t(fs.f_bavail) * fs.f_frsize};
+}
+
+int32_t DriveC::TotalBytes() const {
+  const auto sizes = ReadSizes();
+  return sizes ? ClampDriveSizes(sizes->Total, sizes->Free).Total : -1;
 }
 
 int32_t DriveC::FreeBytes() const {
-  struct statvfs fs {};
-  if (!folder_ || ::statvfs(folder_->c_str(), &fs) != 0) return -1;
+  const auto sizes = ReadSizes();
+  return sizes ? ClampDriveSizes(sizes->Total, sizes->Free).Free : -1;
+}
+
+int DriveC::CheckPlainFile(const std::string& name) const {
+  // DOS refuses a directory or a read-only file of that name, and a link (here) is refused
+  // the same way. The check comes first because truncating or removing is not undone;
+  // O_NOFOLLOW on the open closes the race for links.
   struct stat st {};
-  if (::stat(folder_->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
-  return ClampDriveSizes(uint64_t(fs.f_blocks) * fs.f_frsize, uint64_t(fs.f_bavail) * fs.f_frsize).Free;
+  if (::fstatat(folderHandle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? dos_error::FileNotFound : DosErrorFor(errno, false);
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 ? 0 : dos_error::AccessDenied;
 }
 
 int DriveC::Create(std::string_view dosName, int& handle) {
   const std::string name = RootName(dosName);
   if (name.empty()) return dos_error::PathNotFound;
   if (int err = OpenFolder()) return err;
-  // DOS refuses to recreate a directory, a read-only file or (here) a link of that name.
-  // The check comes first because truncating is not undone; O_NOFOLLOW closes the race.
-  struct stat st {};
-  if (::fstatat(folderHandle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return dos_error::AccessDenied;
-  } else if (errno != ENOENT) {
-    return DosErrorFor(errno, false);
-  }
+  if (int err = CheckPlainFile(name); err && err != dos_error::FileNotFound) return err;
   const int fd = ::openat(folderHandle_, name.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : DosErrorFor(errno, false);
@@ -120,9 +126,9 @@ int DriveC::Delete(std::string_view dosName) {
   const std::string name = RootName(dosName);
   if (name.empty()) return dos_error::PathNotFound;
   if (int err = OpenFolder()) return err;
+  if (int err = CheckPlainFile(name)) return err;
   if (::unlinkat(folderHandle_, name.c_str(), 0) == 0) return 0;
-  if (errno == ENOENT) return dos_error::FileNotFound;
-  return errno == EISDIR ? dos_error::AccessDenied : DosErrorFor(errno, false);
+  return errno == ENOENT ? dos_error::FileNotFound : DosErrorFor(errno, false);
 }
 
 void DriveC::Abandon(int handle) { ::close(handle); }

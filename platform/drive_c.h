@@ -23,7 +23,7 @@ class DriveC {
  public:
   // No folder means there is no drive C.
   explicit DriveC(std::optional<std::string> folder);
-  ~DriveC();
+  virtual ~DriveC();
   DriveC(const DriveC&) = delete;
   DriveC& operator=(const DriveC&) = delete;
 
@@ -43,8 +43,18 @@ class DriveC {
   // The folder's name for a DOS name "c:\NAME", or empty when the name leaves the root of C.
   static std::string RootName(std::string_view dosName);
 
+ protected:
+  struct FileSystemSizes {
+    uint64_t Total, Free;
+  };
+  // The folder's file system in bytes, or nothing when the folder is missing or no directory.
+  // Virtual so that a test can stand in for a disk of any size.
+  virtual std::optional<FileSystemSizes> ReadSizes() const;
+
  private:
   int OpenFolder();
+  // 0 for a writable plain file of that name, else the DOS error for what is there.
+  int CheckPlainFile(const std::string& name) const;
   std::optional<std::string> folder_;
   int folderHandle_ = -1;
 };
