@@ -1,7 +1,7 @@
 # Installs what the build and the tests need and configures a build folder.
 # Sourced by ./run and ./test; safe to run again and again.
 
-WXOWL_PACKAGES_BUILD="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev libchafa-dev"
+WXOWL_PACKAGES_BUILD="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libfftw3-dev"
 WXOWL_PACKAGES_TEST="xvfb xauth tmux x11-apps imagemagick"
 
 wxowl_install() {

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/png_writer.h"
 #include "platform/screen_image.h"
+#include "platform/speaker/wav_recorder.h"
 
 namespace {
 
@@ -155,6 +156,21 @@ bool WriteText(const std::string& path, const std::string& text) {
 CaptureResult RunCapture(const CaptureOptions& options, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
   CaptureResult result;
   auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  WavRecorder wav;
+  int64_t lastToneNs = 0;
+  if (!options.WavPath.empty()) {
+    std::string why;
+    if (!wav.Open(options.WavPath, why)) {
+      result.Status = 2;
+      result.Error = "cannot write the sound " + options.WavPath + ": " + why;
+      return result;
+    }
+    speakerSink = [&wav, &lastToneNs, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
+      wav.SetTone(ns, on ? hz : 0);
+      lastToneNs = ns;
+      if (sink) sink(ns, on, hz);
+    };
+  }
   CaptureHost host(options, *video, std::move(speakerSink));
   if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
     result.Status = 2;
@@ -177,6 +193,12 @@ CaptureResult RunCapture(const CaptureOptions& options, std::function<void(int64
   host.TakePictures(INT64_MAX);
   result.VirtualMs = double(host.NowNs()) / kNsPerMs;
   std::string failures = host.Failures();
+  if (!options.WavPath.empty()) {
+    // A run given up while waiting for a key would otherwise end in hours of silence.
+    const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
+    std::string why;
+    if (!wav.Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
+  }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + "\n";
   if (!options.ScreenPath.empty() && !WriteText(options.ScreenPath, ScreenJson(*video)))
     failures += "cannot write the screen " + options.ScreenPath + "\n";

@@ -20,8 +20,9 @@ constexpr double kDcPole = 1 - 2 * std::numbers::pi * 5.0 / SpeakerEngine::kSamp
 // A held tone swings the timer's output between 0 and 1; this puts it near -12 dBFS, leaving
 // room for the overshoot of the filters at the gate's on and off steps.
 constexpr double kGain = 0.5;
-// Filter state below this is inaudible by far; it is set to zero so silence is exact.
-constexpr double kRest = 1e-9;
+// Filter state below this (-120 dB) is far below hearing and below the last bit of a 16-bit
+// sample; it is set to zero so that silence is exact.
+constexpr double kRest = 1e-6;
 
 }  // namespace
 
