@@ -1,0 +1,241 @@
+// The capture host as tests and recordings use it: its command line, keys and breaks at
+// given moments, and the choice of mode by the first argument.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// The command line and what the program ran: FirstArgument's result and the next event.
+TEST(ModeSelection, OnlyAFirstArgumentOfExactlySlashQuestionMarkRunsTheDefragmenter) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* First;
+    bool Defragmenter;
+  };
+  const Case cases[] = {
+      {{}, "", false},
+      {{"/?", "more", "words"}, "/?", true},
+      {{"/?"}, "/?", true},
+      {{"x", "/?"}, "x", false},
+      {{"/?x"}, "/?x", false},
+      {{"-?"}, "-?", false},
+      {{"/h"}, "/h", false},
+      {{"?"}, "?", false},
+      {{"//?"}, "//?", false},
+      {{"/"}, "/", false},
+  };
+  for (const Case& c : cases) {
+    std::string name = "args:";
+    for (const std::string& a : c.Args) name += " [" + a + "]";
+    SCOPED_TRACE(name);
+    CaptureOptions options;
+    options.NoDriveC = true;
+    options.ProgramArgs = c.Args;
+    options.MaxMs = 1000;  // the advertisement is seen to start; it runs fully below
+    const CaptureRun run = Capture(options);
+    ASSERT_GE(run.Trace.size(), 2u);
+    EXPECT_EQ(run.Trace[0].Op, "FirstArgument");
+    EXPECT_EQ(Field(run.Trace[0].Json, "result"), c.First);
+    if (c.Defragmenter) {
+      EXPECT_EQ(run.Trace[1].Op, "DriveTotalBytes");
+      EXPECT_EQ(run.Result.Status, 0);
+    } else {
+      EXPECT_EQ(run.Trace[1].Json, "{\"t\":0,\"op\":\"SetVideoMode\",\"mode\":19}");
+      EXPECT_EQ(run.Result.Status, 124);
+    }
+  }
+}
+
+TEST(ModeSelection, WithoutArgumentsTheAdvertisementRunsToExitStatusZero) {
+  CaptureOptions options;
+  options.Keys = {{20000, 13, 0}};
+  options.MaxMs = 120000;
+  const CaptureRun run = Capture(options);
+  EXPECT_EQ(run.Result.Status, 0) << run.Result.Error;
+  EXPECT_EQ(run.Trace.back().Json.substr(run.Trace.back().Json.find("\"op\"")), "\"op\":\"ExitProgram\",\"status\":0}");
+  EXPECT_EQ(CountOp(run.Trace, "DriveTotalBytes"), 0);
+  EXPECT_EQ(CountOp(run.Trace, "CreateFile"), 0);
+}
+
+// Keys reach the buffer in the order given, each at the first poll at or after its moment.
+TEST(CaptureHost, KeysArriveWithTheirCodesAtTheFirstPollAtOrAfterTheirTime) {
+  CaptureOptions options;
+  options.Keys = {{100, 65, 0}, {20000, 0, 59}};
+  options.MaxMs = 120000;
+  const CaptureRun run = Capture(options);
+  EXPECT_EQ(run.Result.Status, 0) << run.Result.Error;
+  std::vector<std::string> reads;
+  double lastFalse = -1, firstTrueAfter = -1;
+  for (const TraceLine& line : run.Trace) {
+    if (line.Op == "ReadKeyCode") reads.push_back(Field(line.Json, "result"));
+    if (line.Op != "KeyAvailable" || !reads.size()) continue;
+    if (Field(line.Json, "result") == "false" && firstTrueAfter < 0) lastFalse = line.T;
+    if (Field(line.Json, "result") == "true" && firstTrueAfter < 0 && lastFalse >= 0) firstTrueAfter = line.T;
+  }
+  // The key of the static stretch is drained; F1's 0 is the one key the show reads at its end.
+  EXPECT_EQ(reads, (std::vector<std::string>{"65", "0"}));
+  EXPECT_LT(lastFalse, 20000);
+  EXPECT_GE(firstTrueAfter, 20000);
+  EXPECT_LT(firstTrueAfter - lastFalse, 100);
+}
+
+TEST(CaptureHost, BreakAtAConsoleOutputEchoesCaretCAndEndsWith255) {
+  struct Case {
+    const char* Name;
+    std::optional<int64_t> Ms, AfterEvent;
+    const char* Interrupted;
+    const char* Attr;  // of the echo
+  };
+  const Case cases[] = {
+      // Time stands still in SKEW, so a break at 0 waits for its first console output.
+      {"--break 0", 0, std::nullopt, "ClearConsole", "07"},
+      {"--break #3", std::nullopt, 3, "PutText", "1f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir drive;
+    CaptureOptions options;
+    options.DriveC = drive.Path();
+    options.ProgramArgs = {"/?"};
+    options.BreakMs = c.Ms;
+    options.BreakAfterEvent = c.AfterEvent;
+    const CaptureRun run = Capture(options);
+    EXPECT_EQ(run.Result.Status, 255);
+    std::vector<std::string> ops;
+    for (const TraceLine& line : run.Trace) ops.push_back(line.Op);
+    std::vector<std::string> expected = {"FirstArgument", "DriveTotalBytes"};
+    if (std::string(c.Interrupted) == "PutText") expected.push_back("ClearConsole");
+    expected.insert(expected.end(), {c.Interrupted, "Break", "ExitProgram"});
+    EXPECT_EQ(ops, expected);
+    EXPECT_EQ(Field(run.Trace.back().Json, "status"), "255");
+    // The interrupted output is not performed: no banner, just the echo and a line end.
+    EXPECT_EQ(ScreenRow(run.Screen, "text", 1), "^C" + std::string(78, ' '));
+    EXPECT_EQ(ScreenRow(run.Screen, "attr", 1).substr(0, 4), std::string(c.Attr) + c.Attr);
+    EXPECT_NE(run.Screen.find("\"cursor\":{\"column\":1,\"row\":2,"), std::string::npos);
+  }
+}
+
+TEST(CaptureHost, BreakAtAKeyPollEndsTheAdvertisementWith255) {
+  CaptureOptions options;
+  options.BreakMs = 12345;
+  const CaptureRun run = Capture(options);
+  EXPECT_EQ(run.Result.Status, 255);
+  ASSERT_GE(run.Trace.size(), 4u);
+  const TraceLine& poll = run.Trace[run.Trace.size() - 3];
+  EXPECT_EQ(poll.Op, "KeyAvailable");
+  EXPECT_EQ(Field(poll.Json, "result"), "");
+  EXPECT_GE(poll.T, 12345);
+  EXPECT_EQ(run.Trace[run.Trace.size() - 2].Op, "Break");
+  EXPECT_EQ(Field(run.Trace.back().Json, "status"), "255");
+  // Every earlier poll came before the break's moment.
+  for (size_t i = 0; i + 3 < run.Trace.size(); ++i)
+    if (run.Trace[i].Op == "KeyAvailable") {
+      ASSERT_LT(run.Trace[i].T, 12345) << run.Trace[i].Json;
+    }
+}
+
+TEST(CaptureHost, BreakAfterTheNthEventCountsEventsWithoutATraceToo) {
+  TempDir drive, out;
+  CaptureOptions options;
+  options.DriveC = drive.Path();
+  options.ProgramArgs = {"/?"};
+  options.BreakAfterEvent = 3;
+  options.ScreenPath = out.File("screen.json");
+  EXPECT_EQ(RunCapture(options).Status, 255);
+  EXPECT_EQ(ScreenRow(ReadFile(options.ScreenPath), "text", 1), "^C" + std::string(78, ' '));
+}
+
+TEST(CaptureOptions, GoodCommandLines) {
+  CaptureOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseCaptureOptions({"--seed", "4294967295", "--key", "250", "--key", "300:27", "--key", "400:0,59",
+                                   "--break", "#12", "--drive-c", "/d", "--trace", "t", "--screen", "s", "--png",
+                                   "5:a:b.png", "--max-ms", "0", "--", "/?", "--seed", "x"},
+                                  o, error))
+      << error;
+  EXPECT_EQ(o.Seed, 4294967295u);
+  ASSERT_EQ(o.Keys.size(), 3u);
+  EXPECT_EQ(o.Keys[0].Ms, 250);
+  EXPECT_EQ(o.Keys[0].Code, 13);
+  EXPECT_EQ(o.Keys[1].Code, 27);
+  EXPECT_EQ(o.Keys[1].Scan, 0);
+  EXPECT_EQ(o.Keys[2].Ms, 400);
+  EXPECT_EQ(o.Keys[2].Code, 0);
+  EXPECT_EQ(o.Keys[2].Scan, 59);
+  EXPECT_EQ(o.BreakAfterEvent, 12);
+  EXPECT_FALSE(o.BreakMs);
+  EXPECT_EQ(o.DriveC, "/d");
+  EXPECT_EQ(o.TracePath, "t");
+  EXPECT_EQ(o.ScreenPath, "s");
+  ASSERT_EQ(o.Pngs.size(), 1u);
+  EXPECT_EQ(o.Pngs[0].Ms, 5);
+  EXPECT_EQ(o.Pngs[0].Path, "a:b.png");
+  EXPECT_EQ(o.MaxMs, 0);
+  EXPECT_EQ(o.ProgramArgs, (std::vector<std::string>{"/?", "--seed", "x"}));
+
+  CaptureOptions b;
+  ASSERT_TRUE(ParseCaptureOptions({"--break", "70", "--no-drive-c"}, b, error)) << error;
+  EXPECT_EQ(b.BreakMs, 70);
+  EXPECT_FALSE(b.BreakAfterEvent);
+  EXPECT_TRUE(b.NoDriveC);
+  EXPECT_TRUE(b.ProgramArgs.empty());
+}
+
+TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},          {"--bogus", "1"},       {"stray"},           {"/?"},
+      {"--seed"},           {"--seed", "x"},        {"--seed", "-1"},    {"--seed", "4294967296"},
+      {"--key", "abc"},     {"--key", "-5"},        {"--key", "5:"},     {"--key", "5:256"},
+      {"--key", "5:0,"},    {"--key", "5:0,300"},   {"--key", "5:1,2,3"}, {"--break", "#0"},
+      {"--break", "#x"},    {"--break", "-1"},      {"--break", "#"},    {"--break", "1.5"},
+      {"--png", "5"},       {"--png", "x:f.png"},   {"--png", "5:"},     {"--max-ms", "-3"},
+      {"--max-ms", "ten"},  {"--trace"},            {"--seed", "1", "--key"},
+  };
+  for (const std::vector<std::string>& args : bad) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    CaptureOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseCaptureOptions(args, o, error)) << shown;
+    EXPECT_FALSE(error.empty()) << shown;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << shown;
+  }
+}
+
+// The executable itself: what a caller of wx-owl-capture sees.
+struct Exit {
+  int Status;
+  std::string Out, Err;
+};
+
+Exit RunCaptureBinary(const std::string& args) {
+  const char* dir = std::getenv("WXOWL_BINARY_DIR");
+  TempDir out;
+  const std::string command = std::string(dir) + "/wx-owl-capture " + args + " >" + out.File("out") + " 2>" +
+                              out.File("err");
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out.File("out")), ReadFile(out.File("err"))};
+}
+
+TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "WXOWL_BINARY_DIR is not set (run through ctest)";
+  const Exit bad = RunCaptureBinary("--key 5:300 -- /?");
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(bad.Out, "");
+  const std::string firstLine = bad.Err.substr(0, bad.Err.find('\n') + 1);
+  EXPECT_NE(firstLine.find("--key"), std::string::npos) << bad.Err;
+  EXPECT_EQ(bad.Err.substr(firstLine.size()).rfind("usage: wx-owl-capture", 0), 0u) << bad.Err;
+
+  const Exit late = RunCaptureBinary("--max-ms 2000");
+  EXPECT_EQ(late.Status, 124);
+  EXPECT_EQ(late.Out, "");
+  EXPECT_EQ(std::count(late.Err.begin(), late.Err.end(), '\n'), 1) << late.Err;
+}
+
+}  // namespace
