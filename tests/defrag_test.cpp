@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -150,7 +149,8 @@ TEST(Defragmenter, FullRunLeavesTheConsoleRowsAndNoScratchFile) {
   for (int row = 2; row <= 25; ++row) EXPECT_EQ(ScreenRow(run.Screen, "attr", row), Times("07", 80)) << row;
   EXPECT_NE(run.Screen.find("\"cursor\":{\"column\":1,\"row\":24,"), std::string::npos);
   EXPECT_NE(run.Screen.find("\"mode\":3"), std::string::npos);
-  EXPECT_EQ(run.Trace.back().Json.find("\"op\":\"ExitProgram\",\"status\":0"), run.Trace.back().Json.find("\"op\""));
+  EXPECT_EQ(run.Trace.back().Op, "ExitProgram");
+  EXPECT_EQ(Field(run.Trace.back().Json, "status"), "0");
 }
 
 // Every pass is watched from inside the run: while a pass writes, the disk holds only whole
@@ -186,8 +186,8 @@ TEST(Defragmenter, EachPassLeavesTenBytesPerWriteAndOnlyFullBuffersReachTheDisk)
       expectSize(2000, "DeleteFile");
     }
   };
-  DriveC drive_c(drive.Path());
-  EXPECT_EQ(rig.Run(drive_c, "/?"), 0);
+  DriveC driveC(drive.Path());
+  EXPECT_EQ(rig.Run(driveC, "/?"), 0);
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
 
   ASSERT_EQ(pass, 575);
@@ -336,6 +336,7 @@ TEST(Defragmenter, CtrlBreakDuringAChurnEndsAtTheNextMessageAndLeavesTheScratchF
     EXPECT_EQ(CountOp(run.Trace, "CreateFile"), passes);
     for (size_t i = size_t(n); i + 3 < run.Trace.size(); ++i)
       ASSERT_TRUE(run.Trace[i].Op == "CreateFile" || run.Trace[i].Op == "AppendText") << run.Trace[i].Json;
+    EXPECT_TRUE(FileExists(drive.File(kScratch)));
     EXPECT_EQ(ReadFile(drive.File(kScratch)), Repeated(size_t(c.Left)));
     EXPECT_NE(run.Screen.find("^C"), std::string::npos);
   }
