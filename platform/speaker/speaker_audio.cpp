@@ -1,5 +1,7 @@
 #include "platform/speaker/speaker_audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,9 +18,21 @@ constexpr double kNsPerSample = 1e9 / SpeakerEngine::kSampleRate;
 // suspended machine) the sound is lined up with the clock afresh.
 constexpr double kResyncNs = 50e6;
 
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own complaints when there is no sound card; SDL's one-line
+// reason says it all, so the library's are kept quiet. SDL loads the same library later.
+void SilenceAlsaLibrary() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+}
+
 }  // namespace
 
 std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why) {
+  SilenceAlsaLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
     return nullptr;

@@ -1,3 +1,192 @@
-#include "platform/frontend/front_end.h"
+// The window front-end: the program on its own thread, the screen shown as a VGA monitor
+// would show it, the speaker through the sound card, and the keyboard like a PC's.
+//
+// SDL's video and events stay on this, the main thread. Every frame the adapter's state is
+// copied; when it differs from the frame before (most of the show changes only colour
+// registers, so the registers are part of that state) the window is drawn anew.
+#include <SDL.h>
 
-int RunWindowFrontEnd(const FrontEndArgs&) { return kNoWindow; }
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "assets/fonts.h"
+#include "platform/frontend/front_end.h"
+#include "platform/png_writer.h"
+#include "platform/program_thread.h"
+#include "platform/speaker/speaker_audio.h"
+#include "platform/window/bios_keys.h"
+#include "platform/window/canvas.h"
+#include "platform/window/screen_fit.h"
+#include "platform/window/screen_snapshot.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Ctrl+F5 names its pictures as DOS emulators do, numbered on from those already there.
+void SavePicture(ScreenSnapshot& snapshot) {
+  std::string name;
+  for (int n = 0; n < 1000; ++n) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "wxowl%03d.png", n);
+    std::error_code ec;
+    if (!std::filesystem::exists(buffer, ec)) {
+      name = buffer;
+      break;
+    }
+  }
+  std::string error;
+  if (name.empty() || !WritePng(name, snapshot.Image(), error))
+    std::fprintf(stderr, "wx-owl: cannot save the screen: %s\n", name.empty() ? "1000 pictures already" : error.c_str());
+  else
+    std::fprintf(stderr, "wx-owl: screen saved as %s\n", name.c_str());
+}
+
+class WindowFrontEnd {
+ public:
+  WindowFrontEnd(SDL_Window* window, std::unique_ptr<Canvas> canvas, double refreshHz, const FrontEndArgs& args)
+      : window_(window),
+        canvas_(std::move(canvas)),
+        period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / refreshHz))),
+        video_(std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16)) {
+    std::string why;
+    audio_ = OpenSpeakerAudio(why);
+    if (!audio_) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
+    program_ = std::make_unique<ProgramThread>(*video_, args.CommandTail, args.DriveFolder, audio_.get());
+  }
+
+  int Run() {
+    start_ = Clock::now();
+    program_->Start();
+    Clock::time_point deadline = start_;
+    while (!closed_ && !(ended_ && dismissed_)) {
+      WaitForEvents(deadline);
+      if (closed_) break;
+      const Clock::time_point now = Clock::now();
+      if (now < deadline) continue;
+      ShowFrame(now);
+      deadline += period_;
+      // After a stall (or a present that waited for the retrace) go on from now.
+      if (deadline < Clock::now()) deadline = Clock::now();
+      if (program_->Finished() && !ended_) ended_ = true;
+    }
+    if (closed_ && !program_->Finished()) program_->Abort(255);
+    const int status = program_->Join();
+    if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
+    return closed_ && aborted_ ? 255 : status;
+  }
+
+ private:
+  void WaitForEvents(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, int(left > 0 ? left : 0))) return;
+    Handle(event);
+    while (SDL_PollEvent(&event)) Handle(event);
+  }
+
+  void ShowFrame(Clock::time_point now) {
+    const auto vgaFrame = uint64_t(std::chrono::duration<double>(now - start_).count() * kVgaFrameHz);
+    if (!snapshot_.Take(*video_, vgaFrame) && !redraw_) return;
+    uint32_t* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    if (!canvas_->Begin(pixels, pitch, width, height)) return;
+    snapshot_.Draw(scaler_, pixels, pitch, width, height);
+    canvas_->Present();
+    redraw_ = false;
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        aborted_ = !program_->Finished();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          redraw_ = true;
+        break;
+      case SDL_KEYDOWN:
+        Key(event.key.keysym);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Key(const SDL_Keysym& key) {
+    const uint16_t mod = key.mod;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    if ((alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) || key.sym == SDLK_F11) {
+      fullscreen_ = !fullscreen_;
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      redraw_ = true;
+      return;
+    }
+    if (ctrl && key.sym == SDLK_F5) {
+      SavePicture(snapshot_);
+      return;
+    }
+    const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
+    if (ended_) {
+      // The program has returned; a key puts the monitor away.
+      if (bios) dismissed_ = true;
+      return;
+    }
+    if ((ctrl && key.sym == SDLK_c) || key.sym == SDLK_PAUSE || (ctrl && key.sym == SDLK_SCROLLLOCK)) {
+      program_->Break();
+      return;
+    }
+    if (bios) program_->PushKey(bios->Code, bios->Scan);
+  }
+
+  SDL_Window* window_;
+  std::unique_ptr<Canvas> canvas_;
+  const Clock::duration period_;
+  std::unique_ptr<VideoHardware> video_;
+  std::unique_ptr<SpeakerAudio> audio_;
+  std::unique_ptr<ProgramThread> program_;
+  ScreenSnapshot snapshot_;
+  PictureScaler scaler_;
+  Clock::time_point start_;
+  bool closed_ = false, aborted_ = false, ended_ = false, dismissed_ = false;
+  bool fullscreen_ = false, redraw_ = true;
+};
+
+}  // namespace
+
+int RunWindowFrontEnd(const FrontEndArgs& args) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kNoWindow;
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int width = 0, height = 0;
+  OpeningWindowSize(usable.w, usable.h, width, height);
+  SDL_Window* window = SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kNoWindow;
+  }
+  // A display that reports its refresh rate has a real retrace to wait for; a virtual one
+  // (Xvfb reports none) is paced at the VGA's own 70.086 Hz.
+  SDL_DisplayMode mode{};
+  const bool realRefresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0;
+  std::unique_ptr<Canvas> canvas = OpenCanvas(window, realRefresh);
+  if (!canvas) {
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kNoWindow;
+  }
+  int status = 0;
+  {
+    WindowFrontEnd frontEnd(window, std::move(canvas), realRefresh ? mode.refresh_rate : kVgaFrameHz, args);
+    status = frontEnd.Run();
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return status;
+}
