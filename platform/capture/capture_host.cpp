@@ -140,7 +140,8 @@ std::string CommandTail(const std::vector<std::string>& args) {
 std::optional<std::string> DriveFolder(const CaptureOptions& options) {
   if (options.NoDriveC) return std::nullopt;
   if (options.DriveC) return *options.DriveC;
-  if (const char* env = std::getenv("WXOWL_DRIVE_C")) return std::string(env);
+  // An empty WXOWL_DRIVE_C counts as unset, as it does for wx-owl.
+  if (const char* env = std::getenv("WXOWL_DRIVE_C"); env && *env) return std::string(env);
   return std::string(".");
 }
 
