@@ -1,6 +1,6 @@
 #include "platform/console/console_stream.h"
 
-#include <string_view>
+#include "platform/cp437.h"
 
 namespace {
 
@@ -20,19 +20,32 @@ std::string AttributeSgr(uint8_t attribute) {
   return sgr;
 }
 
+ConsoleStream::ConsoleStream(FILE* out, bool colour, bool clear)
+    : ConsoleStream(
+          [out](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fflush(out);
+          },
+          colour, clear) {}
+
 ConsoleStream::~ConsoleStream() { Finish(); }
 
 void ConsoleStream::SetAttribute(uint8_t attribute) {
   if (!colour_ || current_ == attribute) return;
   current_ = attribute;
-  std::fputs(AttributeSgr(attribute).c_str(), out_);
+  text_ += AttributeSgr(attribute);
 }
 
 void ConsoleStream::NewLine() {
-  if (colour_ && current_ != -1) std::fputs("\x1b[0m", out_);
+  if (colour_ && current_ != -1) text_ += "\x1b[0m";
   current_ = -1;
-  std::fputc('\n', out_);
+  text_ += '\n';
   column_ = 1;
+}
+
+void ConsoleStream::Send() {
+  if (!text_.empty()) sink_(text_);
+  text_.clear();
 }
 
 void ConsoleStream::Follow(const Event& event, uint8_t attribute) {
@@ -45,27 +58,29 @@ void ConsoleStream::Follow(const Event& event, uint8_t attribute) {
       text = std::to_string(event.Find("value")->Int);
     for (char c : text) {
       SetAttribute(attribute);
-      std::fputc(c, out_);
+      // Characters above ASCII are code page 437's.
+      if (uint8_t(c) < 0x80)
+        text_ += c;
+      else
+        AppendUtf8(text_, Cp437ToUnicode(uint8_t(c)));
       // The console wraps after column 80 whatever the terminal's width.
       if (++column_ > 80) NewLine();
     }
   } else if (op == "EndLine") {
     NewLine();
   } else if (op == "ClearConsole") {
-    if (clear_) std::fputs("\x1b[0m\x1b[H\x1b[2J", out_);
+    if (clear_) text_ += "\x1b[0m\x1b[H\x1b[2J";
     current_ = -1;
     column_ = 1;
   } else if (op == "Break") {
-    std::fputs("^C", out_);
+    text_ += "^C";
     NewLine();
-  } else {
-    return;
   }
-  std::fflush(out_);
+  Send();
 }
 
 void ConsoleStream::Finish() {
-  if (colour_ && current_ != -1) std::fputs("\x1b[0m", out_);
+  if (colour_ && current_ != -1) text_ += "\x1b[0m";
   current_ = -1;
-  std::fflush(out_);
+  Send();
 }

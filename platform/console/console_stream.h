@@ -4,24 +4,34 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/events.h"
 
 class ConsoleStream {
  public:
+  // Receives the text of each event at once, as one piece.
+  using Sink = std::function<void(std::string_view)>;
+
   // `colour`: whether to send SGR colour sequences; `clear`: whether ClearConsole clears the terminal.
-  ConsoleStream(FILE* out, bool colour, bool clear) : out_(out), colour_(colour), clear_(clear) {}
+  ConsoleStream(Sink sink, bool colour, bool clear) : sink_(std::move(sink)), colour_(colour), clear_(clear) {}
+  // Writes to a stdio stream, flushed after every event.
+  ConsoleStream(FILE* out, bool colour, bool clear);
   ~ConsoleStream();
   // Follows one event; `attribute` is the console attribute at that moment.
   void Follow(const Event& event, uint8_t attribute);
+  // Leaves the terminal's colours as they were.
   void Finish();
 
  private:
   void SetAttribute(uint8_t attribute);
   void NewLine();
-  FILE* out_;
+  void Send();
+  Sink sink_;
   bool colour_, clear_;
+  std::string text_;  // what the event being followed writes
   int column_ = 1;
   int current_ = -1;
 };

@@ -1,0 +1,191 @@
+// ansi_png: turns a terminal capture with colours (`tmux capture-pane -p -e`) into a PNG,
+// 8x16 dots a cell, with the program's own text font for characters and exact shapes for
+// the block symbols (half blocks, quadrants, sextants) the graphics are drawn with.
+//
+//   ansi_png CAPTURE.ans OUT.png [COLUMNS ROWS]
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/fonts.h"
+#include "platform/cp437.h"
+#include "platform/png_writer.h"
+
+namespace {
+
+constexpr int kCellW = 8, kCellH = 16;
+constexpr uint32_t kDefaultFg = 0xAAAAAA, kDefaultBg = 0x000000;
+
+// The terminal's 16 colours, as the VGA's.
+constexpr uint32_t kBasic[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                                 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+uint32_t Xterm256(int n) {
+  if (n < 16) return kBasic[n];
+  if (n >= 232) {
+    const uint32_t v = uint32_t(8 + 10 * (n - 232));
+    return v << 16 | v << 8 | v;
+  }
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  n -= 16;
+  return uint32_t(kLevels[n / 36]) << 16 | uint32_t(kLevels[n / 6 % 6]) << 8 | uint32_t(kLevels[n % 6]);
+}
+
+struct Cell {
+  char32_t Char = U' ';
+  uint32_t Fg = kDefaultFg, Bg = kDefaultBg;
+};
+
+// Which of the cell's dots a block symbol covers; false when it is no block symbol.
+bool BlockCoverage(char32_t c, int x, int y, bool& covered) {
+  const double fx = (x + 0.5) / kCellW, fy = (y + 0.5) / kCellH;
+  if (c >= 0x1FB00 && c <= 0x1FB3B) {
+    // Sextants: six dots numbered left to right, top to bottom; the two halves are elsewhere.
+    int pattern = int(c - 0x1FB00) + 1;
+    if (pattern >= 21) ++pattern;
+    if (pattern >= 42) ++pattern;
+    const int bit = int(fy * 3) * 2 + int(fx * 2);
+    covered = (pattern >> bit) & 1;
+    return true;
+  }
+  if (c < 0x2580 || c > 0x259F) return false;
+  auto quad = [&](int mask) {  // 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right
+    const int bit = (fy < 0.5 ? 0 : 2) + (fx < 0.5 ? 0 : 1);
+    return bool((mask >> bit) & 1);
+  };
+  switch (c) {
+    case 0x2580: covered = fy < 0.5; return true;
+    case 0x2588: covered = true; return true;
+    case 0x258C: covered = fx < 0.5; return true;
+    case 0x2590: covered = fx >= 0.5; return true;
+    case 0x2594: covered = fy < 0.125; return true;
+    case 0x2595: covered = fx >= 0.875; return true;
+    case 0x2596: covered = quad(4); return true;
+    case 0x2597: covered = quad(8); return true;
+    case 0x2598: covered = quad(1); return true;
+    case 0x2599: covered = quad(1 | 4 | 8); return true;
+    case 0x259A: covered = quad(1 | 8); return true;
+    case 0x259B: covered = quad(1 | 2 | 4); return true;
+    case 0x259C: covered = quad(1 | 2 | 8); return true;
+    case 0x259D: covered = quad(2); return true;
+    case 0x259E: covered = quad(2 | 4); return true;
+    case 0x259F: covered = quad(2 | 4 | 8); return true;
+    default:
+      if (c > 0x2580 && c < 0x2588) {  // lower eighths
+        covered = fy >= 1.0 - (c - 0x2580) / 8.0;
+        return true;
+      }
+      if (c > 0x2588 && c < 0x2590) {  // left eighths
+        covered = fx < (0x2590 - c) / 8.0;
+        return true;
+      }
+      return false;
+  }
+}
+
+int Cp437Code(char32_t c) {
+  for (int k = 1; k < 256; ++k)
+    if (Cp437ToUnicode(uint8_t(k)) == c) return k;
+  return c == U' ' ? 32 : '?';
+}
+
+char32_t NextUtf8(const std::string& s, size_t& i) {
+  const uint8_t b = uint8_t(s[i++]);
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  char32_t c = extra == 3 ? b & 7 : extra == 2 ? b & 15 : extra == 1 ? b & 31 : b;
+  while (extra-- > 0 && i < s.size()) c = c << 6 | (uint8_t(s[i++]) & 0x3F);
+  return c;
+}
+
+void ApplySgr(const std::string& params, uint32_t& fg, uint32_t& bg) {
+  std::vector<int> p;
+  std::stringstream in(params);
+  for (std::string part; std::getline(in, part, ';');) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+  if (p.empty()) p.push_back(0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0) {
+      fg = kDefaultFg;
+      bg = kDefaultBg;
+    } else if ((v == 38 || v == 48) && i + 1 < p.size()) {
+      uint32_t colour = 0;
+      if (p[i + 1] == 5 && i + 2 < p.size()) {
+        colour = Xterm256(p[i + 2]);
+        i += 2;
+      } else if (p[i + 1] == 2 && i + 4 < p.size()) {
+        colour = uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 3]) << 8 | uint32_t(p[i + 4]);
+        i += 4;
+      }
+      (v == 38 ? fg : bg) = colour;
+    } else if (v >= 30 && v <= 37) {
+      fg = kBasic[v - 30];
+    } else if (v >= 90 && v <= 97) {
+      fg = kBasic[v - 90 + 8];
+    } else if (v >= 40 && v <= 47) {
+      bg = kBasic[v - 40];
+    } else if (v >= 100 && v <= 107) {
+      bg = kBasic[v - 100 + 8];
+    } else if (v == 39) {
+      fg = kDefaultFg;
+    } else if (v == 49) {
+      bg = kDefaultBg;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: ansi_png CAPTURE.ans OUT.png [COLUMNS ROWS]\n");
+    return 2;
+  }
+  std::ifstream file(argv[1], std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  int columns = argc == 5 ? std::atoi(argv[3]) : 80, rows = argc == 5 ? std::atoi(argv[4]) : int(lines.size());
+  std::vector<Cell> cells(size_t(columns) * size_t(rows));
+  uint32_t fg = kDefaultFg, bg = kDefaultBg;
+  for (int row = 0; row < rows && row < int(lines.size()); ++row) {
+    const std::string& s = lines[size_t(row)];
+    int column = 0;
+    for (size_t i = 0; i < s.size();) {
+      if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < s.size() && !(s[end] >= 0x40 && s[end] <= 0x7E)) ++end;
+        if (end < s.size() && s[end] == 'm') ApplySgr(s.substr(i + 2, end - i - 2), fg, bg);
+        i = end + 1;
+        continue;
+      }
+      const char32_t c = NextUtf8(s, i);
+      if (column < columns) cells[size_t(row) * size_t(columns) + size_t(column)] = {c, fg, bg};
+      ++column;
+    }
+  }
+
+  ScreenImage image;
+  image.Width = columns * kCellW;
+  image.Height = rows * kCellH;
+  image.Pixels.assign(size_t(image.Width) * size_t(image.Height), 0);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
+      const int code = Cp437Code(cell.Char);
+      for (int y = 0; y < kCellH; ++y)
+        for (int x = 0; x < kCellW; ++x) {
+          bool on = false;
+          if (!BlockCoverage(cell.Char, x, y, on)) on = (TextFont8x16[code * 16 + y] >> (7 - x)) & 1;
+          image.Pixels[size_t(row * kCellH + y) * size_t(image.Width) + size_t(column * kCellW + x)] =
+              on ? cell.Fg : cell.Bg;
+        }
+    }
+  std::string error;
+  if (!WritePng(argv[2], image, error)) {
+    std::fprintf(stderr, "ansi_png: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

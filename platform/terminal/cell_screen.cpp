@@ -1,0 +1,89 @@
+#include "platform/terminal/cell_screen.h"
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Never shown by a terminal, so a forgotten cell differs from every cell of a frame.
+constexpr Cell kUnknownCell{0xFFFFFFFF, 0, 0};
+
+}  // namespace
+
+void CellScreen::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  next_.assign(size_t(columns) * size_t(rows), Cell{});
+  Forget();
+}
+
+void CellScreen::Forget() {
+  shown_.assign(size_t(columns_) * size_t(rows_), kUnknownCell);
+  cursorKnown_ = false;
+  atColumn_ = atRow_ = -1;
+  penKnown_ = false;
+}
+
+void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
+
+void CellScreen::MoveTo(int column, int row, std::string& out) {
+  if (row == atRow_ && column == atColumn_) return;
+  if (row == atRow_ && column > atColumn_ && atColumn_ >= 0) {
+    out += "\x1b[";
+    if (column - atColumn_ > 1) out += std::to_string(column - atColumn_);
+    out += 'C';
+  } else {
+    out += "\x1b[";
+    out += std::to_string(row + 1);
+    out += ';';
+    out += std::to_string(column + 1);
+    out += 'H';
+  }
+  atColumn_ = column;
+  atRow_ = row;
+}
+
+void CellScreen::SetPen(const Cell& cell, std::string& out) {
+  const bool fg = !penKnown_ || cell.Fg != penFg_, bg = !penKnown_ || cell.Bg != penBg_;
+  if (!fg && !bg) return;
+  out += "\x1b[";
+  if (fg) AppendColourParameters(out, depth_, false, cell.Fg);
+  if (fg && bg) out += ';';
+  if (bg) AppendColourParameters(out, depth_, true, cell.Bg);
+  out += 'm';
+  penFg_ = cell.Fg;
+  penBg_ = cell.Bg;
+  penKnown_ = true;
+}
+
+int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
+  std::string cells;
+  int sent = 0;
+  for (int row = 0; row < rows_; ++row)
+    for (int column = 0; column < columns_; ++column) {
+      const size_t i = size_t(row) * size_t(columns_) + size_t(column);
+      const Cell& cell = next_[i];
+      if (cell == shown_[i]) continue;
+      shown_[i] = cell;
+      if (cell == kPictureCell) continue;
+      MoveTo(column, row, cells);
+      SetPen(cell, cells);
+      AppendUtf8(cells, cell.Char);
+      ++sent;
+      // Without auto-wrap the cursor stays in the last column; say nothing about it there.
+      atColumn_ = column + 1 < columns_ ? column + 1 : -1;
+    }
+  const bool cursorChanged = !cursorKnown_ || !(cursor == shownCursor_);
+  if (cells.empty() && !cursorChanged) return 0;
+
+  const bool hideWhileDrawing = !cells.empty() && cursorKnown_ && shownCursor_.Visible;
+  if (hideWhileDrawing || (!cursor.Visible && (!cursorKnown_ || shownCursor_.Visible))) out += "\x1b[?25l";
+  out += cells;
+  if (cursor.Visible) {
+    if (!cursorKnown_ || cursor.Block != shownCursor_.Block) out += cursor.Block ? "\x1b[1 q" : "\x1b[3 q";
+    MoveTo(cursor.Column, cursor.Row, out);
+    if (hideWhileDrawing || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
+  }
+  shownCursor_ = cursor;
+  cursorKnown_ = true;
+  return sent;
+}
