@@ -1,0 +1,363 @@
+// The window front-end: where the picture goes and how keys become BIOS codes, and wx-owl in
+// a real window on a virtual X display, its colour registers found on screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/colour.h"
+#include "platform/window/bios_keys.h"
+#include "platform/window/screen_fit.h"
+#include "show/assets.h"
+#include "tests/test_support.h"
+
+// Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(ScreenFit, BothModesFillA4To3BoxCentred) {
+  struct Case {
+    int WindowW, WindowH, SourceW;
+    FitRect Expected;
+  };
+  const Case cases[] = {
+      {640, 480, 320, {0, 0, 640, 480}},      // twice across, 2.4 times down
+      {640, 480, 720, {0, 0, 640, 480}},      // text mode: smaller than the box, not snapped
+      {1000, 750, 320, {20, 15, 960, 720}},   // snapped to three times across
+      {1920, 1080, 320, {240, 0, 1440, 1080}},  // wide screen: black bars left and right
+      {800, 1000, 320, {0, 200, 800, 600}},   // tall window: bars above and below
+      {1500, 1125, 720, {30, 22, 1440, 1080}},  // text mode twice across
+      {100, 75, 320, {0, 0, 100, 75}},        // too small for a whole number
+  };
+  for (const Case& c : cases) {
+    const FitRect r = FitPicture(c.WindowW, c.WindowH, c.SourceW);
+    EXPECT_EQ(r.X, c.Expected.X) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.Y, c.Expected.Y) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.W, c.Expected.W) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.H, c.Expected.H) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+  }
+  int w = 0, h = 0;
+  OpeningWindowSize(1024, 768, w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  OpeningWindowSize(1920, 1080, w, h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  OpeningWindowSize(300, 200, w, h);
+  EXPECT_EQ(w, 320);
+}
+
+TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
+  // A 720-dot text row of 80 cells whose ninth column is marked: at 640 across exactly the
+  // ninth columns go, and every dot shown is a source dot.
+  std::vector<uint32_t> text(720 * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 720; ++x) text[size_t(y * 720 + x)] = x % 9 == 8 ? 0xFF0000u : uint32_t(x % 9 + 1);
+  std::vector<uint32_t> out(800 * 480, 0x123456u);
+  PictureScaler scaler;
+  scaler.Draw(text.data(), 720, 400, out.data(), 800, 800, 480);
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(out[size_t(240 * 800 + 80 + x)], uint32_t(x % 8 + 1)) << x;
+  for (int x = 80; x < 720; ++x) ASSERT_NE(out[size_t(100 * 800 + x)], 0xFF0000u) << x;
+  EXPECT_EQ(out[0], 0u);
+  EXPECT_EQ(out[size_t(479 * 800 + 79)], 0u);
+  EXPECT_EQ(out[size_t(479 * 800 + 720)], 0u);
+
+  // Graphics mode at three times across: each dot is three window dots wide, exactly.
+  std::vector<uint8_t> indices(320 * 200);
+  for (int i = 0; i < 320 * 200; ++i) indices[size_t(i)] = uint8_t(i % 320);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = uint32_t(i) * 0x010101u;
+  std::vector<uint32_t> big(960 * 720);
+  scaler.Draw(indices.data(), colours, 320, 200, big.data(), 960, 960, 720);
+  for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], colours[(x / 3) % 256]) << x;
+}
+
+TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
+  struct Case {
+    SDL_Keycode Key;
+    uint16_t Mod;
+    int Code, Scan;  // -1: no code at all
+  };
+  const Case cases[] = {
+      {SDLK_a, 0, 'a', 0},          {SDLK_a, KMOD_LSHIFT, 'A', 0}, {SDLK_a, KMOD_CAPS, 'A', 0},
+      {SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 'a', 0}, {SDLK_1, KMOD_LSHIFT, '!', 0}, {SDLK_SLASH, KMOD_LSHIFT, '?', 0},
+      {SDLK_a, KMOD_LCTRL, 1, 0},   {SDLK_z, KMOD_RCTRL, 26, 0},   {SDLK_RETURN, 0, 13, 0},
+      {SDLK_ESCAPE, 0, 27, 0},      {SDLK_BACKSPACE, 0, 8, 0},     {SDLK_SPACE, 0, 32, 0},
+      {SDLK_F1, 0, 0, 59},          {SDLK_F10, 0, 0, 68},          {SDLK_F1, KMOD_LSHIFT, 0, 84},
+      {SDLK_F12, 0, 0, 134},        {SDLK_UP, 0, 0, 72},           {SDLK_LEFT, 0, 0, 75},
+      {SDLK_RIGHT, 0, 0, 77},       {SDLK_DOWN, 0, 0, 80},         {SDLK_DELETE, 0, 0, 83},
+      {SDLK_x, KMOD_LALT, 0, 45},   {SDLK_KP_8, 0, 0, 72},         {SDLK_KP_8, KMOD_NUM, '8', 0},
+      {SDLK_LSHIFT, KMOD_LSHIFT, -1, 0}, {SDLK_RCTRL, KMOD_RCTRL, -1, 0}, {SDLK_LALT, KMOD_LALT, -1, 0},
+      {SDLK_CAPSLOCK, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<BiosKey> key = ToBiosKey(c.Key, c.Mod);
+    SCOPED_TRACE(SDL_GetKeyName(c.Key) + std::string(" mod ") + std::to_string(c.Mod));
+    if (c.Code < 0) {
+      EXPECT_FALSE(key.has_value());
+      continue;
+    }
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->Code, c.Code);
+    EXPECT_EQ(key->Scan, c.Scan);
+  }
+}
+
+// ---- wx-owl in a real window ---------------------------------------------------------
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to `limit` for the process; its exit status, or -1 if it is still running.
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  do {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(20ms);
+  } while (Clock::now() < end);
+  return -1;
+}
+
+// An X server of our own on a display number nobody uses.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (int n = 71; n < 200; ++n) {
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+      name_ = ":" + std::to_string(n);
+      pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+      for (int i = 0; i < 100 && !display_; ++i) {
+        std::this_thread::sleep_for(50ms);
+        if (WaitExit(pid_, 0ms) >= 0) break;  // lost the race for that number
+        display_ = XOpenDisplay(name_.c_str());
+      }
+      if (display_) return;
+      kill(pid_, SIGTERM);
+      WaitExit(pid_, 2000ms);
+      pid_ = -1;
+    }
+  }
+  ~VirtualDisplay() {
+    if (display_) XCloseDisplay(display_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitExit(pid_, 5000ms);
+    }
+  }
+  Display* X() const { return display_; }
+  const std::string& Name() const { return name_; }
+
+  Window Find(const std::string& title, Window from = 0) {
+    if (!from) from = DefaultRootWindow(display_);
+    char* name = nullptr;
+    if (XFetchName(display_, from, &name) && name) {
+      const bool match = title == name;
+      XFree(name);
+      if (match) return from;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, from, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) found = Find(title, children[i]);
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
+  // The window's contents as 0x00RRGGBB.
+  std::vector<uint32_t> Grab(Window w, int& width, int& height) {
+    XWindowAttributes a;
+    XGetWindowAttributes(display_, w, &a);
+    width = a.width;
+    height = a.height;
+    XImage* image = XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // What a window manager sends when the user clicks the close button.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+  }
+
+  void Key(const std::string& key) {
+    const pid_t pid = Spawn({"xdotool", "key", key}, {"DISPLAY=" + name_}, "");
+    EXPECT_EQ(WaitExit(pid, 5000ms), 0) << "xdotool key " << key;
+  }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  Display* display_ = nullptr;
+};
+
+class WindowRun : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& args = {}) {
+    ASSERT_NE(screen_.X(), nullptr) << "no Xvfb";
+    std::vector<std::string> argv = {std::string(std::getenv("WXOWL_BINARY_DIR")) + "/wx-owl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = Spawn(argv,
+                 {"DISPLAY=" + screen_.Name(), "WXOWL_FRONTEND=window", "SDL_AUDIODRIVER=dummy",
+                  "WXOWL_DRIVE_C=" + dir_.Path()},
+                 dir_.Path());
+    started_ = Clock::now();
+    for (int i = 0; i < 200 && !window_; ++i) {
+      std::this_thread::sleep_for(25ms);
+      window_ = screen_.Find("WX-OWL");
+    }
+    ASSERT_NE(window_, 0u) << "no window titled WX-OWL";
+  }
+  void TearDown() override {
+    if (pid_ > 0 && WaitExit(pid_, 0ms) < 0) {
+      kill(pid_, SIGKILL);
+      WaitExit(pid_, 5000ms);
+    }
+  }
+  void SleepUntil(std::chrono::milliseconds sinceStart) { std::this_thread::sleep_until(started_ + sinceStart); }
+
+  // The window's colour at the middle of graphics-mode pixel (x, y).
+  struct Shot {
+    std::vector<uint32_t> Pixels;
+    int W = 0, H = 0;
+    uint32_t At(int x, int y) const {
+      const FitRect box = FitPicture(W, H, 320);
+      const int wx = box.X + (2 * x + 1) * box.W / 640, wy = box.Y + (2 * y + 1) * box.H / 400;
+      return Pixels[size_t(wy * W + wx)];
+    }
+  };
+  Shot Grab() {
+    Shot s;
+    s.Pixels = screen_.Grab(window_, s.W, s.H);
+    return s;
+  }
+
+  TempDir dir_;
+  VirtualDisplay screen_;
+  pid_t pid_ = -1;
+  Window window_ = 0;
+  Clock::time_point started_;
+};
+
+uint8_t PictureIndex(int x, int y) {
+  const int offset = y * 320 + x;
+  return offset >= 1 && offset <= kShowPictureBytes ? ShowPicture[offset - 1] : 0;
+}
+
+TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
+  Start();
+  // The static stretch: the lettering panels in their green ramp, everything else grey.
+  SleepUntil(3000ms);
+  const Shot still = Grab();
+  std::set<uint32_t> greys;
+  for (const Rgb6& g : GreyCycle) greys.insert(PackedColour(g));
+  for (int k = 10; k <= 300; ++k) greys.insert(PackedColour(InitialStaticPalette[k]));
+  int ramp = 0, grey = 0, wrong = 0;
+  std::set<uint32_t> faceColours;
+  // Rows 163 on hold the caption over the static band.
+  for (int y = 0; y < 163; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t index = PictureIndex(x, y);
+      const uint32_t shown = still.At(x, y);
+      if (index >= 1 && index <= 8) {
+        ramp += shown == PackedColour(InitialStaticPalette[index + 1]);
+        wrong += shown != PackedColour(InitialStaticPalette[index + 1]);
+      } else if (x > 0 || y > 0) {
+        grey += greys.count(shown) > 0;
+        wrong += greys.count(shown) == 0;
+        if (index >= 97) faceColours.insert(shown);
+      }
+    }
+  EXPECT_GT(ramp, 5000);
+  EXPECT_GT(grey, 40000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(faceColours.size(), 3u);  // the face is twinkling static, not one flat grey
+
+  // A key during the glow, then the red wash: the face's registers turn red from the bottom
+  // of the range upward, the panels carry the flash table's colours, the static is black.
+  SleepUntil(9500ms);
+  screen_.Key("space");
+  const auto key = Clock::now();
+  std::this_thread::sleep_until(key + 6000ms);
+  const Shot red = Grab();
+  std::set<uint32_t> reds;
+  for (int j = 1; j <= 255; ++j)
+    reds.insert(PackedColour({uint8_t(63 - j * 63 / 255), uint8_t(5 - j * 5 / 255), uint8_t(5 - j * 5 / 255)}));
+  int face = 0, faceRed = 0, panel = 0, panelFlash = 0, staticBlack = 0, staticPixels = 0;
+  for (int y = 1; y < 160; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t index = PictureIndex(x, y);
+      const uint32_t shown = red.At(x, y);
+      if (index >= 97 && index <= 254) {
+        ++face;
+        faceRed += reds.count(shown) > 0;
+      } else if (index >= 1 && index <= 8) {
+        ++panel;
+        panelFlash += shown == PackedColour(FlashPalette[index + 1]);
+      } else if (index == 0) {
+        ++staticPixels;
+        staticBlack += shown == 0;
+      }
+    }
+  EXPECT_GT(faceRed, face * 9 / 10) << face;
+  EXPECT_EQ(panelFlash, panel);
+  EXPECT_EQ(staticBlack, staticPixels);
+
+  // Closing the window ends the run at once with status 255.
+  screen_.Close(window_);
+  EXPECT_EQ(WaitExit(pid_, 2000ms), 255);
+}
+
+TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
+  // SKEW runs to its end in a moment; the window then shows its text until a key.
+  Start({"/?"});
+  SleepUntil(3000ms);
+  EXPECT_EQ(WaitExit(pid_, 0ms), -1) << "the window closed without a key";
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = screen_.Grab(window_, w, h);
+  int lit = 0;
+  for (const uint32_t p : pixels) lit += p != 0;
+  EXPECT_GT(lit, 500);  // the closing text is on screen
+  screen_.Key("Return");
+  EXPECT_EQ(WaitExit(pid_, 3000ms), 0);
+}
+
+}  // namespace
