@@ -1,9 +1,8 @@
 // The window front-end: the program on its own thread, the screen shown as a VGA monitor
 // would show it, the speaker through the sound card, and the keyboard like a PC's.
 //
-// SDL's video and events stay on this, the main thread. Every frame the adapter's state is
-// copied; when it differs from the frame before (most of the show changes only colour
-// registers, so the registers are part of that state) the window is drawn anew.
+// SDL's video and events stay on this, the main thread; the presenter shows the adapter at
+// every frame of the display.
 #include <SDL.h>
 
 #include <chrono>
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "assets/fonts.h"
 #include "platform/frontend/front_end.h"
@@ -20,8 +18,8 @@
 #include "platform/speaker/speaker_audio.h"
 #include "platform/window/bios_keys.h"
 #include "platform/window/canvas.h"
+#include "platform/window/presenter.h"
 #include "platform/window/screen_fit.h"
-#include "platform/window/screen_snapshot.h"
 
 namespace {
 
@@ -50,8 +48,7 @@ class WindowFrontEnd {
  public:
   WindowFrontEnd(SDL_Window* window, std::unique_ptr<Canvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
-        canvas_(std::move(canvas)),
-        period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / refreshHz))),
+        presenter_(std::move(canvas), refreshHz),
         video_(std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16)) {
     std::string why;
     audio_ = OpenSpeakerAudio(why);
@@ -60,24 +57,19 @@ class WindowFrontEnd {
   }
 
   int Run() {
-    start_ = Clock::now();
     program_->Start();
-    Clock::time_point deadline = start_;
     while (!closed_ && !(ended_ && dismissed_)) {
-      WaitForEvents(deadline);
-      if (closed_) break;
-      const Clock::time_point now = Clock::now();
-      if (now < deadline) continue;
-      ShowFrame(now);
-      deadline += period_;
-      // After a stall (or a present that waited for the retrace) go on from now.
-      if (deadline < Clock::now()) deadline = Clock::now();
-      if (program_->Finished() && !ended_) ended_ = true;
+      WaitForEvents(presenter_.Deadline());
+      if (closed_ || Clock::now() < presenter_.Deadline()) continue;
+      // Whether the program has ended is read before the frame, so that its last screen is shown.
+      const bool finished = program_->Finished();
+      presenter_.Frame(*video_);
+      ended_ = finished;
     }
-    if (closed_ && !program_->Finished()) program_->Abort(255);
+    if (closed_) program_->Abort(255);
     const int status = program_->Join();
     if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
-    return closed_ && aborted_ ? 255 : status;
+    return status;
   }
 
  private:
@@ -89,26 +81,14 @@ class WindowFrontEnd {
     while (SDL_PollEvent(&event)) Handle(event);
   }
 
-  void ShowFrame(Clock::time_point now) {
-    const auto vgaFrame = uint64_t(std::chrono::duration<double>(now - start_).count() * kVgaFrameHz);
-    if (!snapshot_.Take(*video_, vgaFrame) && !redraw_) return;
-    uint32_t* pixels = nullptr;
-    int pitch = 0, width = 0, height = 0;
-    if (!canvas_->Begin(pixels, pitch, width, height)) return;
-    snapshot_.Draw(scaler_, pixels, pitch, width, height);
-    canvas_->Present();
-    redraw_ = false;
-  }
-
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
-        aborted_ = !program_->Finished();
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
-          redraw_ = true;
+          presenter_.Redraw();
         break;
       case SDL_KEYDOWN:
         Key(event.key.keysym);
@@ -124,11 +104,11 @@ class WindowFrontEnd {
     if ((alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) || key.sym == SDLK_F11) {
       fullscreen_ = !fullscreen_;
       SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      redraw_ = true;
+      presenter_.Redraw();
       return;
     }
     if (ctrl && key.sym == SDLK_F5) {
-      SavePicture(snapshot_);
+      SavePicture(presenter_.Snapshot());
       return;
     }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
@@ -145,16 +125,11 @@ class WindowFrontEnd {
   }
 
   SDL_Window* window_;
-  std::unique_ptr<Canvas> canvas_;
-  const Clock::duration period_;
+  Presenter presenter_;
   std::unique_ptr<VideoHardware> video_;
   std::unique_ptr<SpeakerAudio> audio_;
   std::unique_ptr<ProgramThread> program_;
-  ScreenSnapshot snapshot_;
-  PictureScaler scaler_;
-  Clock::time_point start_;
-  bool closed_ = false, aborted_ = false, ended_ = false, dismissed_ = false;
-  bool fullscreen_ = false, redraw_ = true;
+  bool closed_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
 };
 
 }  // namespace
