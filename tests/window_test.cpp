@@ -152,14 +152,17 @@ class VirtualDisplay {
       if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
       name_ = ":" + std::to_string(n);
       pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
-      for (int i = 0; i < 100 && !display_; ++i) {
-        std::this_thread::sleep_for(50ms);
-        if (WaitExit(pid_, 0ms) >= 0) break;  // lost the race for that number
-        display_ = XOpenDisplay(name_.c_str());
+      bool exited = false;
+      for (int i = 0; i < 100 && !display_ && !exited; ++i) {
+        std::this_thread::sleep_for(20ms);
+        exited = WaitExit(pid_, 0ms) >= 0;  // another server took that number first
+        if (!exited) display_ = XOpenDisplay(name_.c_str());
       }
       if (display_) return;
-      kill(pid_, SIGTERM);
-      WaitExit(pid_, 2000ms);
+      if (!exited) {
+        kill(pid_, SIGTERM);
+        WaitExit(pid_, 2000ms);
+      }
       pid_ = -1;
     }
   }
@@ -247,10 +250,16 @@ class WindowRun : public ::testing::Test {
     ASSERT_NE(window_, 0u) << "no window titled WX-OWL";
   }
   void TearDown() override {
-    if (pid_ > 0 && WaitExit(pid_, 0ms) < 0) {
+    if (pid_ > 0 && Exit(0ms) < 0) {
       kill(pid_, SIGKILL);
-      WaitExit(pid_, 5000ms);
+      Exit(5000ms);
     }
+  }
+  // wx-owl's exit status once it has ended within `limit`, else -1.
+  int Exit(std::chrono::milliseconds limit) {
+    const int status = WaitExit(pid_, limit);
+    if (status >= 0) pid_ = -1;
+    return status;
   }
   void SleepUntil(std::chrono::milliseconds sinceStart) { std::this_thread::sleep_until(started_ + sinceStart); }
 
@@ -343,21 +352,21 @@ TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
 
   // Closing the window ends the run at once with status 255.
   screen_.Close(window_);
-  EXPECT_EQ(WaitExit(pid_, 2000ms), 255);
+  EXPECT_EQ(Exit(2000ms), 255);
 }
 
 TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
   // SKEW runs to its end in a moment; the window then shows its text until a key.
   Start({"/?"});
   SleepUntil(3000ms);
-  EXPECT_EQ(WaitExit(pid_, 0ms), -1) << "the window closed without a key";
+  EXPECT_EQ(Exit(0ms), -1) << "the window closed without a key";
   int w = 0, h = 0;
   const std::vector<uint32_t> pixels = screen_.Grab(window_, w, h);
   int lit = 0;
   for (const uint32_t p : pixels) lit += p != 0;
   EXPECT_GT(lit, 500);  // the closing text is on screen
   screen_.Key("Return");
-  EXPECT_EQ(WaitExit(pid_, 3000ms), 0);
+  EXPECT_EQ(Exit(3000ms), 0);
 }
 
 }  // namespace
