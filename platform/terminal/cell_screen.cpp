@@ -19,6 +19,7 @@ void CellScreen::Resize(int columns, int rows) {
 void CellScreen::Forget() {
   shown_.assign(size_t(columns_) * size_t(rows_), kUnknownCell);
   cursorKnown_ = false;
+  shownShape_ = -1;
   atColumn_ = atRow_ = -1;
   penKnown_ = false;
 }
@@ -79,7 +80,10 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   if (hideWhileDrawing || (!cursor.Visible && (!cursorKnown_ || shownCursor_.Visible))) out += "\x1b[?25l";
   out += cells;
   if (cursor.Visible) {
-    if (!cursorKnown_ || cursor.Block != shownCursor_.Block) out += cursor.Block ? "\x1b[1 q" : "\x1b[3 q";
+    // Blinking, as the adapter's cursor blinks.
+    const int shape = cursor.Block ? 1 : 3;
+    if (shape != shownShape_) out += "\x1b[" + std::to_string(shape) + " q";
+    shownShape_ = shape;
     MoveTo(cursor.Column, cursor.Row, out);
     if (hideWhileDrawing || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
   }

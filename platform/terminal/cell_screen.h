@@ -53,6 +53,7 @@ class CellScreen {
   std::vector<Cell> next_, shown_;
   TerminalCursor shownCursor_;
   bool cursorKnown_ = false;
+  int shownShape_ = -1;  // the DECSCUSR shape last sent
   // Where the terminal's cursor stands, and its colours; -1 and false when unknown.
   int atColumn_ = -1, atRow_ = -1;
   bool penKnown_ = false;

@@ -1,0 +1,505 @@
+// The terminal front-end: its pieces (keys, colours, cells, pictures, the final page) on their
+// own, and wx-owl itself played in a real terminal, a private tmux server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/colour.h"
+#include "platform/terminal/cell_screen.h"
+#include "platform/terminal/picture.h"
+#include "platform/terminal/terminal_colour.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/text_cells.h"
+#include "show/assets.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<TerminalKey> Decode(std::initializer_list<std::string_view> pieces) {
+  KeyDecoder decoder;
+  std::vector<TerminalKey> keys;
+  for (std::string_view piece : pieces) decoder.Feed(piece, keys);
+  decoder.Timeout(keys);
+  return keys;
+}
+
+TerminalKey Key(uint8_t code) { return {code, 0, false}; }
+TerminalKey Scan(uint8_t scan) { return {0, scan, false}; }
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+TEST(TerminalKeys, DecodesWhatTerminalsSendToThePcCodes) {
+  struct Case {
+    std::string Bytes;
+    std::vector<TerminalKey> Keys;
+  };
+  const Case cases[] = {
+      {"a", {Key('a')}},
+      {"\r", {Key(13)}},
+      {"\t", {Key(9)}},
+      {"\x7f", {Key(8)}},
+      {"\x08", {Key(8)}},
+      {"\x1b", {Key(27)}},
+      {"\x1b[A", {Scan(72)}},
+      {"\x1b[B", {Scan(80)}},
+      {"\x1b[C", {Scan(77)}},
+      {"\x1b[D", {Scan(75)}},
+      {"\x1bOA", {Scan(72)}},  // cursor keys in application mode
+      {"\x1b[H", {Scan(71)}},
+      {"\x1b[F", {Scan(79)}},
+      {"\x1b[1~", {Scan(71)}},
+      {"\x1b[4~", {Scan(79)}},
+      {"\x1b[2~", {Scan(82)}},
+      {"\x1b[3~", {Scan(83)}},
+      {"\x1b[5~", {Scan(73)}},
+      {"\x1b[6~", {Scan(81)}},
+      {"\x1bOP", {Scan(59)}},
+      {"\x1bOS", {Scan(62)}},
+      {"\x1b[15~", {Scan(63)}},
+      {"\x1b[17~", {Scan(64)}},
+      {"\x1b[21~", {Scan(68)}},
+      {"\x1b[11~", {Scan(59)}},  // rxvt's F1
+      {"\x1b[[A", {Scan(59)}},   // the Linux console's F1
+      {"\x1b[[E", {Scan(63)}},
+      {"\x1b[1;5A", {Scan(72)}},  // Ctrl-Up: the modifier is dropped
+      {"\x1b[1;2P", {Scan(59)}},
+      {"\x03", {{0, 0, true}}},
+      {"\x1bx", {Key(27), Key('x')}},  // Alt-x
+      {"\x1b\x1b", {Key(27), Key(27)}},
+      {"\xc3\xa9", {Key(0x82)}},  // é is 82h in code page 437
+      {"\xe2\x96\x91", {Key(0xB0)}},
+      {"\xe2\x82\xac", {}},  // the euro sign is not in code page 437
+      {"\x1b[?62;22c", {}},  // a device-attributes reply
+      {"\x1b[<0;10;5M", {}},  // a mouse report
+      {"\x1b_Gi=1;OK\x1b\\q", {Key('q')}},  // a kitty graphics reply, then a key
+      {"\x1bP1$r0m\x1b\\z", {Key('z')}},
+      {"\x1b]11;rgb:0000/0000/0000\x07w", {Key('w')}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode({c.Bytes}), c.Keys) << "bytes: " << c.Bytes.substr(1);
+}
+
+TEST(TerminalKeys, SequencesSplitAcrossReadsAndTheLoneEsc) {
+  EXPECT_EQ(Decode({"\x1b", "[", "2", "1~"}), std::vector<TerminalKey>{Scan(68)});
+  EXPECT_EQ(Decode({"\xc3", "\xa9"}), std::vector<TerminalKey>{Key(0x82)});
+
+  KeyDecoder decoder;
+  std::vector<TerminalKey> keys;
+  decoder.Feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.EscapePending());
+  decoder.Timeout(keys);  // nothing followed it in time: the Esc key itself
+  EXPECT_EQ(keys, std::vector<TerminalKey>{Key(27)});
+  EXPECT_FALSE(decoder.EscapePending());
+  keys.clear();
+  decoder.Feed("k", keys);
+  EXPECT_EQ(keys, std::vector<TerminalKey>{Key('k')});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours and cells
+
+TEST(TerminalColour, DepthFromColortermAndTheNearestOf256) {
+  EXPECT_EQ(ColourDepthFrom("truecolor"), ColourDepth::Direct);
+  EXPECT_EQ(ColourDepthFrom("24bit"), ColourDepth::Direct);
+  EXPECT_EQ(ColourDepthFrom(nullptr), ColourDepth::Indexed256);
+  EXPECT_EQ(ColourDepthFrom("yes"), ColourDepth::Indexed256);
+
+  struct Case {
+    uint32_t Rgb;
+    uint8_t Index;
+  };
+  const Case cases[] = {
+      {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x00FF00, 46},
+      {0x5F87AF, 67},  {0x080808, 232}, {0x808080, 244}, {0xEEEEEE, 255},
+      {0xAA0000, 124}, {0xFF5555, 203},  // the text mode's red and light red
+  };
+  for (const Case& c : cases) EXPECT_EQ(Nearest256(c.Rgb), c.Index) << std::hex << c.Rgb;
+  // Every palette colour is its own nearest.
+  for (int k = 16; k < 256; ++k) EXPECT_EQ(Nearest256(Colour256(uint8_t(k))), k);
+}
+
+TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
+  CellScreen screen(ColourDepth::Direct);
+  screen.Resize(10, 3);
+  for (Cell& cell : screen.Next()) cell = {U'.', 0xAAAAAA, 0x000000};
+  TerminalCursor hidden;
+  std::string out;
+  EXPECT_EQ(screen.Present(hidden, out), 30);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+
+  out.clear();
+  EXPECT_EQ(screen.Present(hidden, out), 0);
+  EXPECT_EQ(out, "");
+
+  screen.Next()[13] = {U'\u2591', 0xFF5555, 0x0000AA};
+  out.clear();
+  EXPECT_EQ(screen.Present(hidden, out), 1);
+  EXPECT_EQ(out, "\x1b[2;4H\x1b[38;2;255;85;85;48;2;0;0;170m\u2591");
+
+  // A visible underline cursor at column 5 of row 3, then a block; a cell write hides it meanwhile.
+  TerminalCursor cursor{true, 4, 2, false};
+  out.clear();
+  screen.Present(cursor, out);
+  EXPECT_EQ(out, "\x1b[3 q\x1b[3;5H\x1b[?25h");
+  cursor.Block = true;
+  screen.Next()[0].Char = U'x';
+  out.clear();
+  screen.Present(cursor, out);
+  EXPECT_EQ(out, "\x1b[?25l\x1b[1;1H\x1b[38;2;170;170;170;48;2;0;0;0mx\x1b[1 q\x1b[3;5H\x1b[?25h");
+
+  screen.Forget();
+  out.clear();
+  EXPECT_EQ(screen.Present(cursor, out), 30);
+}
+
+TEST(TerminalCells, TextCellsTakeTheLiveRegistersAndBlink) {
+  Rgb6 dac[256];
+  for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
+  const Cell red = TextCell('A', 0x04, dac, true, ColourDepth::Direct);
+  EXPECT_EQ(red, (Cell{U'A', 0xAA0000, 0x000000}));
+  // The pulse rewrites register 4 and the letter shows it at once; light red is register 60.
+  dac[4] = {43, 20, 20};
+  EXPECT_EQ(TextCell('A', 0x04, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[4]));
+  EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[60]));
+  EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Indexed256).Fg, Nearest256(PackedColour(dac[60])));
+  // Bit 7 blinks the character; the background stays.
+  const Cell blinking = TextCell(0xDB, 0x9E, dac, false, ColourDepth::Direct);
+  EXPECT_EQ(blinking.Fg, blinking.Bg);
+  EXPECT_EQ(blinking.Char, U'\u2588');
+  EXPECT_NE(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct).Fg, blinking.Bg);
+  EXPECT_EQ(TextCell(0, 0x07, dac, true, ColourDepth::Direct).Char, U' ');
+}
+
+TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
+  std::vector<uint8_t> page(4000);
+  for (size_t i = 0; i < page.size(); i += 2) {
+    page[i] = ' ';
+    page[i + 1] = 0x07;
+  }
+  const std::string hello = "Hello";
+  for (size_t i = 0; i < hello.size(); ++i) page[i * 2] = uint8_t(hello[i]);
+  for (int column = 0; column < 80; ++column) page[size_t(80 + column) * 2 + 1] = 0x1F;  // row 2 on blue
+  Rgb6 dac[256];
+  for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
+
+  const std::string out = FinalPage(page.data(), dac, ColourDepth::Indexed256, 80, 30, 1, 14);
+  // Row 1 without its trailing blanks, black as the terminal's own background; row 2 whole.
+  EXPECT_NE(out.find("\x1b[1H\x1b[38;5;248;49mHello\x1b[0m\x1b[2H"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[2H\x1b[38;5;231;48;5;" + std::to_string(Nearest256(0x0000AA)) + "m" + std::string(80, ' ') +
+                     "\x1b[0m"),
+            std::string::npos);
+  EXPECT_EQ(out.find("\x1b[26H"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[14;1H");
+  // A terminal of 20 rows keeps 20 of them, and the cursor on its last row.
+  const std::string small = FinalPage(page.data(), dac, ColourDepth::Indexed256, 60, 20, 1, 24);
+  EXPECT_EQ(small.find("\x1b[21H"), std::string::npos);
+  EXPECT_EQ(small.substr(small.size() - 7), "\x1b[20;1H");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+TEST(TerminalPicture, FitsFourByThreeIntoWholeCells) {
+  struct Case {
+    int Columns, Rows;
+    double Aspect;
+    PictureArea Area;
+  };
+  const Case cases[] = {
+      {80, 25, 2.0, {6, 0, 67, 25}},   {200, 60, 2.0, {20, 0, 160, 60}}, {40, 60, 2.0, {0, 22, 40, 15}},
+      {80, 25, 1.0, {23, 0, 33, 25}},  {10, 2, 2.0, {2, 0, 5, 2}},
+  };
+  for (const Case& c : cases) {
+    const PictureArea a = FitPicture(c.Columns, c.Rows, c.Aspect);
+    EXPECT_EQ(a.Column, c.Area.Column) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(a.Row, c.Area.Row) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(a.Columns, c.Area.Columns) << c.Columns << "x" << c.Rows;
+    EXPECT_EQ(a.Rows, c.Area.Rows) << c.Columns << "x" << c.Rows;
+  }
+}
+
+TEST(TerminalPicture, KindFromTheSettingOrTheTerminal) {
+  struct Case {
+    const char* Setting;
+    std::vector<std::string> Environment;
+    PictureKind Kind;
+  };
+  const Case cases[] = {
+      {"sextants", {"TERM=xterm-kitty"}, PictureKind::Sextants},
+      {"half", {}, PictureKind::Half},
+      {"sixel", {"TERM=xterm"}, PictureKind::Sixel},
+      {"kitty", {}, PictureKind::Kitty},
+      {nullptr, {"TERM=xterm-256color"}, PictureKind::Quadrants},
+      {"", {"TERM=xterm-kitty"}, PictureKind::Kitty},
+      {nullptr, {"TERM=foot"}, PictureKind::Sixel},
+      // Inside a multiplexer no picture gets through to the terminal.
+      {nullptr, {"TERM=xterm-kitty", "TMUX=/tmp/tmux-0/default,1,0"}, PictureKind::Quadrants},
+      {nullptr, {"TERM=screen-256color"}, PictureKind::Quadrants},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> environment;
+    std::vector<std::string> strings = c.Environment;
+    for (std::string& s : strings) environment.push_back(s.data());
+    environment.push_back(nullptr);
+    PictureKind kind{};
+    ASSERT_TRUE(ChoosePictureKind(c.Setting, environment.data(), kind));
+    EXPECT_EQ(kind, c.Kind) << (c.Setting ? c.Setting : "(unset)");
+  }
+  PictureKind kind{};
+  EXPECT_FALSE(ChoosePictureKind("ascii", nullptr, kind));
+}
+
+TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {
+  std::vector<uint8_t> pixels(VideoHardware::ShownPixels, 1);
+  Rgb6 dac[256] = {};
+  dac[1] = {63, 0, 0};
+  char* environment[] = {nullptr};
+  PictureRenderer picture(PictureKind::Half, ColourDepth::Direct, environment);
+  picture.Layout(80, 25, 0, 0);
+  CellScreen screen(ColourDepth::Direct);
+  screen.Resize(80, 25);
+  std::string image;
+
+  auto colourAt = [&](int column, int row) {
+    const Cell& cell = screen.Next()[size_t(row) * 80 + size_t(column)];
+    return cell.Char == U' ' ? cell.Bg : cell.Fg;
+  };
+  picture.Draw(pixels.data(), dac, screen, false, image);
+  EXPECT_TRUE(image.empty());
+  EXPECT_EQ(colourAt(6, 0), 0xFF0000u);
+  EXPECT_EQ(colourAt(72, 24), 0xFF0000u);
+  EXPECT_EQ(colourAt(40, 12), 0xFF0000u);
+  EXPECT_EQ(colourAt(5, 12), 0u) << "outside the picture's area";
+
+  // Only a register changes, as in every frame of the show: the picture follows it.
+  dac[1] = {0, 63, 0};
+  picture.Draw(pixels.data(), dac, screen, false, image);
+  EXPECT_EQ(colourAt(40, 12), 0x00FF00u);
+  // The top half of the picture in one colour, the bottom in another: a half block per cell
+  // on the row where they meet.
+  dac[2] = {0, 0, 63};
+  std::fill(pixels.begin() + 100 * 320 + 320 * 4, pixels.end(), 2);
+  picture.Draw(pixels.data(), dac, screen, false, image);
+  EXPECT_EQ(colourAt(40, 0), 0x00FF00u);
+  EXPECT_EQ(colourAt(40, 24), 0x0000FFu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// wx-owl in a real terminal
+
+// A private tmux server with one 80x25 pane running a plain shell.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const TempDir& dir) : dir_(dir) {
+    static int count = 0;
+    socket_ = "wxowl-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::ofstream(dir_.File("tmux.conf")) << "set -g status off\nset -g history-limit 2000\n";
+    Tmux("-f " + dir_.File("tmux.conf") + " new-session -d -x 80 -y 25 \"env PS1='$ ' LANG=C.UTF-8 bash --norc --noprofile\"");
+    // Typing starts once the shell has shown its prompt.
+    for (int i = 0; i < 100 && Rows()[0] != "$"; ++i) std::this_thread::sleep_for(20ms);
+  }
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  // Types a line into the shell.
+  void Type(const std::string& line) { Tmux("send-keys -l '" + line + "' \\; send-keys Enter"); }
+  void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+  std::vector<std::string> Rows() {
+    const std::string path = dir_.File("pane.txt");
+    Tmux("capture-pane -p > " + path);
+    std::vector<std::string> rows;
+    std::ifstream in(path);
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    rows.resize(25);
+    return rows;
+  }
+
+ private:
+  void Tmux(const std::string& args) {
+    const std::string command = "tmux -u -L " + socket_ + " " + args + " 2>/dev/null";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+  }
+  const TempDir& dir_;
+  std::string socket_;
+};
+
+// One run of wx-owl in the pane, with the terminal's modes before and after and its status.
+class TerminalRun {
+ public:
+  TerminalRun(TmuxPane& pane, const TempDir& dir, const std::string& prefix, const std::string& args)
+      : pane_(pane), dir_(dir) {
+    const char* binary = std::getenv("WXOWL_BINARY_DIR");
+    std::ofstream(dir_.File("run.sh")) << "echo $$ > " << dir_.File("shell.pid") << "\n"
+                                       << "stty -g > " << dir_.File("before") << "\n"
+                                       << prefix << " WXOWL_FRONTEND=terminal " << binary << "/wx-owl " << args
+                                       << " 2> " << dir_.File("stderr") << "\n"
+                                       << "echo $? > " << dir_.File("status") << "\n"
+                                       << "stty -g > " << dir_.File("after") << "\n";
+    pane_.Type("bash " + dir_.File("run.sh"));
+    start_ = std::chrono::steady_clock::now();
+  }
+
+  void WaitUntil(std::chrono::milliseconds sinceStart) {
+    std::this_thread::sleep_until(start_ + sinceStart);
+  }
+  // The exit status once the run has ended, or -1 when it has not within `limit` of its start.
+  int Status(std::chrono::seconds limit) {
+    while (std::chrono::steady_clock::now() < start_ + limit) {
+      if (FileExists(dir_.File("after"))) {
+        std::this_thread::sleep_for(300ms);  // the shell's prompt
+        return std::atoi(ReadFile(dir_.File("status")).c_str());
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return -1;
+  }
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  bool ModesKept() const { return ReadFile(dir_.File("before")) == ReadFile(dir_.File("after")); }
+  // The process id of wx-owl, the shell's one child.
+  int Pid() const {
+    const std::string shell = ReadFile(dir_.File("shell.pid"));
+    const int pid = std::atoi(shell.c_str());
+    const std::string children =
+        ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    return std::atoi(children.c_str());
+  }
+
+ private:
+  TmuxPane& pane_;
+  const TempDir& dir_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+bool Skip() { return !std::getenv("WXOWL_BINARY_DIR") || std::system("tmux -V >/dev/null 2>&1") != 0; }
+
+std::string CreditsRow(int row) {
+  std::string text(80, ' ');
+  for (const CreditRecord& r : CreditsTable)
+    if (r.Row == row) text[r.Column - 1] = char(r.Character);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(TerminalShow, AKeyDuringTheGlowPlaysItToTheEndAndThePageStays) {
+  if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
+  TempDir dir;
+  TmuxPane pane(dir);
+  TerminalRun run(pane, dir, "", "");
+  // The static stretch lasts 7.5 s; the glow waits for this key.
+  run.WaitUntil(10s);
+  pane.Keys("Space");
+  ASSERT_EQ(run.Status(60s), 0) << ReadFile(dir.File("stderr"));
+  EXPECT_TRUE(run.ModesKept());
+
+  const std::vector<std::string> rows = pane.Rows();
+  for (int row = 1; row <= 7; ++row) {
+    // The last sweep may leave a credits cell blank (about one show in sixteen).
+    const std::string expected = CreditsRow(row);
+    ASSERT_LE(rows[row - 1].size(), expected.size()) << "row " << row;
+    int blanks = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const char shown = i < rows[row - 1].size() ? rows[row - 1][i] : ' ';
+      if (shown != expected[i]) {
+        EXPECT_EQ(shown, ' ') << "row " << row << " column " << i + 1;
+        ++blanks;
+      }
+    }
+    EXPECT_LE(blanks, 2) << "row " << row;
+  }
+  EXPECT_EQ(rows[7], "");
+  EXPECT_EQ(rows[8], "Hey Lamplight, this ending was much more krad than LL-KRAMP's :)");
+  EXPECT_EQ(rows[9], "No other greets this time... I greeted enough people in wx-qrn.exe to");
+  EXPECT_EQ(rows[10], "last until 1998 :)");
+  EXPECT_EQ(rows[11], "");
+  EXPECT_EQ(rows[12], "Type WX-OWL /? to check out an elite utility i wrote.");
+  EXPECT_EQ(rows[13], "$");
+  for (int row = 15; row <= 25; ++row) EXPECT_EQ(rows[row - 1], "") << "row " << row;
+}
+
+struct Interruption {
+  const char* Name;
+  int Status;
+  double MaxSeconds;  // from the start of the run
+  bool EchoesBreak;
+};
+
+void PrintTo(const Interruption& how, std::ostream* out) { *out << how.Name; }
+
+class TerminalInterrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
+  if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
+  const Interruption& how = GetParam();
+  TempDir dir;
+  TmuxPane pane(dir);
+  TerminalRun run(pane, dir, "", "");
+  run.WaitUntil(3s);  // in the middle of the static stretch
+  const std::string name = how.Name;
+  if (name == "CtrlC") {
+    pane.Keys("C-c");
+  } else if (name == "DoubleCtrlC") {
+    pane.Keys("C-c");
+    pane.Keys("C-c");
+  } else {
+    ASSERT_GT(run.Pid(), 0);
+    ::kill(run.Pid(), SIGTERM);
+  }
+  EXPECT_EQ(run.Status(30s), how.Status) << ReadFile(dir.File("stderr"));
+  EXPECT_LT(run.Seconds(), how.MaxSeconds);
+  EXPECT_TRUE(run.ModesKept());
+  // Back on the shell's own screen, below the command, the prompt on a line of its own.
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[0].substr(0, 7), "$ bash ");
+  EXPECT_EQ(rows[1], how.EchoesBreak ? "^C" : "$");
+}
+
+// A single Ctrl-C acts at the program's next key poll, when the static stretch is over
+// (about 7.5 s in); a second one, or SIGTERM, ends the run at once.
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalInterrupted,
+                         testing::Values(Interruption{"CtrlC", 255, 10.0, true},
+                                         Interruption{"DoubleCtrlC", 255, 5.0, true},
+                                         Interruption{"Sigterm", 128 + SIGTERM, 5.0, false}),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
+  if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
+  TempDir dir, drive;
+  // The same utility through the capture host says what its screen must be.
+  CaptureOptions options;
+  options.DriveC = drive.Path();
+  options.ProgramArgs = {"/?"};
+  options.ScreenPath = dir.File("screen.json");
+  const CaptureRun reference = Capture(options);
+  ASSERT_EQ(reference.Result.Status, 0);
+
+  TmuxPane pane(dir);
+  TerminalRun run(pane, dir, "WXOWL_DRIVE_C=" + drive.Path(), "/?");
+  ASSERT_EQ(run.Status(60s), 0) << ReadFile(dir.File("stderr"));
+  EXPECT_TRUE(run.ModesKept());
+  const std::vector<std::string> rows = pane.Rows();
+  for (int row = 1; row <= 23; ++row) {
+    std::string expected = ScreenRow(reference.Screen, "text", row);
+    expected = expected.substr(0, expected.find_last_not_of(' ') + 1);
+    if (row == 2) {  // the megabytes in use may have moved between the two runs
+      EXPECT_EQ(rows[1].substr(0, 9), "Drive C: ");
+      EXPECT_EQ(rows[1].substr(rows[1].size() - 19), " megabytes of files");
+    } else {
+      EXPECT_EQ(rows[row - 1], expected) << "row " << row;
+    }
+  }
+  EXPECT_EQ(rows[23], "$");
+  EXPECT_FALSE(FileExists(drive.File("$$$$$$$$.$$$")));
+}
+
+}  // namespace
