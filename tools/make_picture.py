@@ -27,7 +27,7 @@ PICTURE_BYTES = 52417
 # The face panel and the photograph's crop that fills it: the owl's head, 192:164.
 FACE_X0, FACE_X1 = 66, 257
 FACE_W, FACE_H = FACE_X1 - FACE_X0 + 1, ROWS
-CROP = (520, 130, 520 + 246, 130 + 210)
+CROP = (538, 134, 538 + 230, 134 + 196)
 DARKEST, BRIGHTEST = 97, 254
 LEVELS = BRIGHTEST - DARKEST + 1
 
