@@ -24,10 +24,12 @@ APOSTROPHE_FONT = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_RB.otf
 WIDTH, ROWS = 320, 164
 PICTURE_BYTES = 52417
 
-# The face panel and the photograph's crop that fills it: the owl's head, 192:164.
+# The face panel and the photograph's crop that fills it: the owl's head. A VGA monitor shows
+# 320x200 at 4:3, so each pixel is 1.2 times as tall as it is wide; the crop is 192 wide to
+# 164 x 1.2 tall so that the face keeps its shape on screen.
 FACE_X0, FACE_X1 = 66, 257
 FACE_W, FACE_H = FACE_X1 - FACE_X0 + 1, ROWS
-CROP = (538, 134, 538 + 230, 134 + 196)
+CROP = (532, 128, 532 + 236, 128 + 242)
 DARKEST, BRIGHTEST = 97, 254
 LEVELS = BRIGHTEST - DARKEST + 1
 
@@ -189,7 +191,8 @@ def preview(picture):
     screen = np.zeros((200, WIDTH), dtype=np.uint8)
     screen.ravel()[1:PICTURE_BYTES + 1] = picture.ravel()[1:PICTURE_BYTES + 1]
     image = Image.fromarray(colours[screen], "RGB")
-    return image.resize((WIDTH * 3, 200 * 3), Image.NEAREST)
+    # Shown at 4:3, as on a VGA monitor.
+    return image.resize((960, 720), Image.NEAREST)
 
 
 def main():
