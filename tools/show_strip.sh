@@ -15,9 +15,9 @@ for m in "${moments[@]}"; do args+=(--png "${m%%:*}:$tmp/${m##*:}.png"); done
 files=()
 for m in "${moments[@]}"; do
   name="${m##*:}"
-  # Text mode is 720x400, graphics 320x200: bring both to 640x400 with sharp pixels.
-  convert "$tmp/$name.png" -filter point -resize 640x400\! "$tmp/$name-s.png"
+  # Text mode is 720x400, graphics 320x200: both fill a 4:3 screen, as on a VGA monitor.
+  convert "$tmp/$name.png" -filter point -resize 640x480\! "$tmp/$name-s.png"
   files+=("$tmp/$name-s.png")
 done
-montage "${files[@]}" -tile 4x2 -geometry 320x200+2+2 -background '#222' "$out/show-strip.png"
+montage "${files[@]}" -tile 4x2 -geometry 320x240+2+2 -background '#222' "$out/show-strip.png"
 echo "wrote $out/show-strip.png"
