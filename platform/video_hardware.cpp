@@ -42,6 +42,7 @@ void VideoHardware::SetVideoMode(uint8_t mode) {
   } else {
     return;
   }
+  memoryWritten_.store(true, std::memory_order_release);
   // The mode is published last, so a presenter that sees the new mode sees its cleared memory.
   mode_.store(mode, std::memory_order_release);
   if (observer_) observer_->OnSetVideoMode(mode);

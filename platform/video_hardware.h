@@ -55,6 +55,7 @@ class VideoHardware {
   uint8_t Frame(uint16_t offset) const { return frame_[offset].load(std::memory_order_relaxed); }
   void SetFrame(uint16_t offset, uint8_t value) {
     frame_[offset].store(value, std::memory_order_relaxed);
+    memoryWritten_.store(true, std::memory_order_release);
   }
   // The text page at B800h; bytes beyond the 80x25 page are not kept.
   uint8_t Text(uint16_t offset) const {
@@ -62,6 +63,7 @@ class VideoHardware {
   }
   void SetText(uint16_t offset, uint8_t value) {
     if (offset < TextPageBytes) text_[offset].store(value, std::memory_order_relaxed);
+    memoryWritten_.store(true, std::memory_order_release);
   }
   uint8_t RomFont(uint16_t offset) const { return offset < 1024 ? romFont_[offset] : 0; }
   const uint8_t* TextFont() const { return textFont_; }
@@ -82,6 +84,9 @@ class VideoHardware {
   void CopyShownPixels(uint8_t* out) const;
   void CopyTextPage(uint8_t* out) const;
   void CopyDac(Rgb6* out) const;
+  // True when video memory was written since the last call (for one presenter, which then
+  // copies the memory only when it may have changed; most of the show changes colours only).
+  bool TakeMemoryWritten() { return memoryWritten_.exchange(false, std::memory_order_acquire); }
 
  private:
   const uint8_t* romFont_;
@@ -91,6 +96,7 @@ class VideoHardware {
   std::atomic<uint8_t> text_[TextPageBytes] = {};
   std::atomic<uint32_t> dac_[256] = {};
   std::atomic<uint8_t> mode_{TextMode};
+  std::atomic<bool> memoryWritten_{true};
   std::atomic<int> cursorColumn_{1};
   std::atomic<int> cursorRow_{1};
   std::atomic<uint8_t> cursorStart_{6};

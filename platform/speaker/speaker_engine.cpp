@@ -63,9 +63,9 @@ void SpeakerEngine::SetTone(double at, uint16_t hz) {
   changes_.push_back({at, hz});
 }
 
-bool SpeakerEngine::Silent() const {
-  return !running_ && level_ == 0 && edges_.empty() && changes_.empty() && highPass_.Y1 == 0 &&
-         lowPass_.Y1 == 0 && dcOut_ == 0;
+bool SpeakerEngine::AtRest() const {
+  return !running_ && level_ == 0 && edges_.empty() && position_ >= residualEnd_ && highPass_.AtRest() &&
+         lowPass_.AtRest() && dcIn_ == 0 && dcOut_ == 0;
 }
 
 void SpeakerEngine::Render(float* out, int count) {
@@ -83,6 +83,7 @@ void SpeakerEngine::AddEdge(double at, int delta) {
   generatedLevel_ += delta;
   edges_.push_back({at, delta});
   const int64_t first = int64_t(std::floor(at)) - kStepHalfWidth + 1;
+  residualEnd_ = std::max(residualEnd_, first + 2 * kStepHalfWidth);
   for (int64_t n = std::max(first, position_); n < first + 2 * kStepHalfWidth; ++n)
     residual_[size_t(n % kRing)] += delta * step_.Residual(double(n) - at);
 }
@@ -122,6 +123,12 @@ void SpeakerEngine::GenerateEdges(double until) {
 
 void SpeakerEngine::RenderChunk(float* out, int count) {
   GenerateEdges(double(position_ + count + kStepHalfWidth));
+  // Most of the time the speaker is off and the cone at rest: nothing to work out.
+  if (AtRest()) {
+    std::fill(out, out + count, 0.0f);
+    position_ += count;
+    return;
+  }
   for (int i = 0; i < count; ++i, ++position_) {
     while (!edges_.empty() && edges_.front().At <= double(position_)) {
       level_ += edges_.front().Delta;

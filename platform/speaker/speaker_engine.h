@@ -30,7 +30,7 @@ class SpeakerEngine {
   void Render(float* out, int count);
   int64_t Position() const { return position_; }
   // True when the speaker is off and every filter has come to rest at exactly zero.
-  bool Silent() const;
+  bool Silent() const { return changes_.empty() && AtRest(); }
 
  private:
   struct Change {
@@ -42,6 +42,7 @@ class SpeakerEngine {
     double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
     double Step(double x);
     void Rest() { X1 = X2 = Y1 = Y2 = 0; }
+    bool AtRest() const { return X1 == 0 && X2 == 0 && Y1 == 0 && Y2 == 0; }
   };
   struct Edge {
     double At;
@@ -49,6 +50,8 @@ class SpeakerEngine {
   };
 
   void RenderChunk(float* out, int count);
+  // Off, every step rendered, every filter at zero: the output is zero until the next change.
+  bool AtRest() const;
   // Works out the timer's edges up to sample position `until`.
   void GenerateEdges(double until);
   void ApplyChange(const Change& change);
@@ -59,6 +62,7 @@ class SpeakerEngine {
   std::deque<Change> changes_;
   std::deque<Edge> edges_;        // edges worked out but not yet reached by rendering
   std::vector<double> residual_;  // ring: the steps' deviations from a sharp edge, per sample
+  int64_t residualEnd_ = 0;       // the ring holds nothing from here on
   int64_t position_ = 0;
   double lastChangeAt_ = 0;
 

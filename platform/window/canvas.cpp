@@ -10,25 +10,18 @@ class SurfaceCanvas final : public Canvas {
  public:
   explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
 
-  bool Begin(uint32_t*& pixels, int& pitch, int& width, int& height) override {
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_ || !IsXrgb(surface_->format)) return false;
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
-    pixels = static_cast<uint32_t*>(surface_->pixels);
-    pitch = surface_->pitch / 4;
-    width = surface_->w;
-    height = surface_->h;
-    return true;
-  }
-
-  void Present() override {
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  void Show(ScreenSnapshot& snapshot) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !IsXrgb(surface->format)) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    snapshot.Draw(scaler_, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
   }
 
  private:
   SDL_Window* window_;
-  SDL_Surface* surface_ = nullptr;
+  PictureScaler scaler_;
 };
 
 class RendererCanvas final : public Canvas {
@@ -39,29 +32,28 @@ class RendererCanvas final : public Canvas {
     SDL_DestroyRenderer(renderer_);
   }
 
-  bool Begin(uint32_t*& pixels, int& pitch, int& width, int& height) override {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  void Show(ScreenSnapshot& snapshot) override {
+    const int w = snapshot.Width(), h = snapshot.Height();
     if (!texture_ || w != width_ || h != height_) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      if (!texture_) return false;
+      if (!texture_) return;
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
       width_ = w;
       height_ = h;
     }
-    void* p = nullptr;
-    int bytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &p, &bytes) != 0) return false;
-    pixels = static_cast<uint32_t*>(p);
-    pitch = bytes / 4;
-    width = w;
-    height = h;
-    return true;
-  }
-
-  void Present() override {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    snapshot.DrawNative(static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(texture_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const FitRect box = FitPicture(outW, outH, w);
+    const SDL_Rect dest{box.X, box.Y, box.W, box.H};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
     SDL_RenderPresent(renderer_);
   }
 
@@ -75,6 +67,9 @@ class RendererCanvas final : public Canvas {
 
 std::unique_ptr<Canvas> OpenCanvas(SDL_Window* window, bool vsync) {
   if (!vsync) {
+    // SDL would otherwise put a renderer (on a virtual display: OpenGL drawn in software)
+    // behind the window's surface; X11's shared memory alone is far cheaper.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface && IsXrgb(surface->format)) return std::make_unique<SurfaceCanvas>(window);
   }

@@ -1,21 +1,22 @@
-// The window's pixels: drawn whole by the presenter, then shown. With a display that reports
-// its refresh rate the frame goes through the renderer and waits for the vertical retrace;
-// without one (a virtual display) straight into the window's own surface, which costs least.
+// The window's picture. With a display that reports its refresh rate the picture goes to the
+// renderer at its own size, which scales it (nearest dot, on the graphics card) and waits for
+// the vertical retrace; without one (a virtual display) it is scaled here straight into the
+// window's own surface, which costs least where there is no graphics card to help.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <memory>
+
+#include "platform/window/screen_fit.h"
+#include "platform/window/screen_snapshot.h"
 
 class Canvas {
  public:
   virtual ~Canvas() = default;
-  // The pixels (0x00RRGGBB, `pitch` pixels a row) of the frame to draw; false when the window
-  // cannot be drawn on just now.
-  virtual bool Begin(uint32_t*& pixels, int& pitch, int& width, int& height) = 0;
-  virtual void Present() = 0;
+  // Shows the snapshot's picture in the window, in its 4:3 box on black.
+  virtual void Show(ScreenSnapshot& snapshot) = 0;
 };
 
-// Null, with SDL's reason, when neither way works.
+// Null when neither way works.
 std::unique_ptr<Canvas> OpenCanvas(SDL_Window* window, bool vsync);

@@ -6,7 +6,7 @@ Presenter::Presenter(std::unique_ptr<Canvas> canvas, double refreshHz)
       start_(Clock::now()),
       deadline_(start_) {}
 
-bool Presenter::Frame(const VideoHardware& video) {
+bool Presenter::Frame(VideoHardware& video) {
   const Clock::time_point now = Clock::now();
   deadline_ += period_;
   // After a stall, or a present that waited for the retrace, frames go on from now.
@@ -14,11 +14,7 @@ bool Presenter::Frame(const VideoHardware& video) {
   // The blink phases follow the VGA's own 70 Hz frames, whatever the display's rate.
   const auto vgaFrame = uint64_t(std::chrono::duration<double>(now - start_).count() * kVgaFrameHz);
   if (!snapshot_.Take(video, vgaFrame) && !redraw_) return false;
-  uint32_t* pixels = nullptr;
-  int pitch = 0, width = 0, height = 0;
-  if (!canvas_->Begin(pixels, pitch, width, height)) return false;
-  snapshot_.Draw(scaler_, pixels, pitch, width, height);
-  canvas_->Present();
+  canvas_->Show(snapshot_);
   redraw_ = false;
   return true;
 }

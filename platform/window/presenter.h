@@ -11,7 +11,6 @@
 
 #include "platform/video_hardware.h"
 #include "platform/window/canvas.h"
-#include "platform/window/screen_fit.h"
 #include "platform/window/screen_snapshot.h"
 
 class Presenter {
@@ -23,7 +22,7 @@ class Presenter {
   // When the next frame is due.
   Clock::time_point Deadline() const { return deadline_; }
   // Shows the adapter if it has changed since the last frame drawn; true when it drew.
-  bool Frame(const VideoHardware& video);
+  bool Frame(VideoHardware& video);
   // The window was resized or uncovered: the next frame draws even if nothing changed.
   void Redraw() { redraw_ = true; }
   ScreenSnapshot& Snapshot() { return snapshot_; }
@@ -34,6 +33,5 @@ class Presenter {
   const Clock::time_point start_;
   Clock::time_point deadline_;
   ScreenSnapshot snapshot_;
-  PictureScaler scaler_;
   bool redraw_ = true;
 };

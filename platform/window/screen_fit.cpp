@@ -39,10 +39,10 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
     for (int y = 0; y < height; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
     return;
   }
-  columns_.resize(size_t(box.W));
-  // Left-aligned sampling: at 640 dots across, the text mode's cells lose exactly their
-  // ninth, blank column.
-  for (int x = 0; x < box.W; ++x) columns_[size_t(x)] = int(int64_t(x) * sourceWidth / box.W);
+  // Left-aligned sampling (window column x shows source column x * sourceWidth / box.W): at
+  // 640 dots across, the text mode's cells lose exactly their ninth, blank column.
+  widths_.assign(size_t(sourceWidth), 0);
+  for (int x = 0; x < box.W; ++x) ++widths_[size_t(int64_t(x) * sourceWidth / box.W)];
   for (int y = 0; y < box.Y; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
   int lastSource = -1;
   const uint32_t* lastRow = nullptr;
@@ -54,7 +54,7 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
     if (source == lastSource) {
       std::memcpy(line + box.X, lastRow, size_t(box.W) * 4);
     } else {
-      row(source, line + box.X, columns_.data(), box.W);
+      row(source, line + box.X, widths_.data());
       lastSource = source;
       lastRow = line + box.X;
     }
@@ -62,20 +62,46 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
   for (int y = box.Y + box.H; y < height; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
 }
 
+namespace {
+
+// Writes each source dot `widths[x]` times. Whole-number scaling, the common case, gets
+// loops the compiler can unroll.
+template <typename ColourFn>
+void Repeat(uint32_t* line, const int* widths, int sourceWidth, ColourFn colour) {
+  const int k = widths[0];
+  if (k >= 1 && k <= 4 && std::all_of(widths, widths + sourceWidth, [k](int w) { return w == k; })) {
+    const auto same = [&]<int K>() {
+      for (int x = 0; x < sourceWidth; ++x, line += K) {
+        const uint32_t c = colour(x);
+        for (int n = 0; n < K; ++n) line[n] = c;
+      }
+    };
+    if (k == 1) same.template operator()<1>();
+    if (k == 2) same.template operator()<2>();
+    if (k == 3) same.template operator()<3>();
+    if (k == 4) same.template operator()<4>();
+    return;
+  }
+  for (int x = 0; x < sourceWidth; ++x) {
+    const uint32_t c = colour(x);
+    for (int n = widths[x]; n > 0; --n) *line++ = c;
+  }
+}
+
+}  // namespace
+
 void PictureScaler::Draw(const uint8_t* indices, const uint32_t* colours, int sourceWidth, int sourceHeight,
                          uint32_t* out, int pitch, int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height,
-        [&](int source, uint32_t* line, const int* columns, int count) {
-          const uint8_t* from = indices + size_t(source) * sourceWidth;
-          for (int x = 0; x < count; ++x) line[x] = colours[from[columns[x]]];
-        });
+  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths) {
+    const uint8_t* from = indices + size_t(source) * size_t(sourceWidth);
+    Repeat(line, widths, sourceWidth, [&](int x) { return colours[from[x]]; });
+  });
 }
 
 void PictureScaler::Draw(const uint32_t* pixels, int sourceWidth, int sourceHeight, uint32_t* out, int pitch,
                          int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height,
-        [&](int source, uint32_t* line, const int* columns, int count) {
-          const uint32_t* from = pixels + size_t(source) * sourceWidth;
-          for (int x = 0; x < count; ++x) line[x] = from[columns[x]];
-        });
+  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths) {
+    const uint32_t* from = pixels + size_t(source) * size_t(sourceWidth);
+    Repeat(line, widths, sourceWidth, [&](int x) { return from[x]; });
+  });
 }

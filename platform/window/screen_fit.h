@@ -31,5 +31,5 @@ class PictureScaler {
  private:
   template <typename RowFn>
   void Scale(int sourceWidth, int sourceHeight, uint32_t* out, int pitch, int width, int height, RowFn row);
-  std::vector<int> columns_;  // the source column of each window column in the box
+  std::vector<int> widths_;  // how many window columns each source column covers
 };

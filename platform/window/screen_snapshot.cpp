@@ -15,15 +15,24 @@ bool ScreenSnapshot::State::operator==(const State& o) const {
 
 ScreenSnapshot::ScreenSnapshot() : states_(2), text_(size_t(kTextWidth) * kTextHeight) {}
 
-bool ScreenSnapshot::Take(const VideoHardware& video, uint64_t vgaFrame) {
+bool ScreenSnapshot::Take(VideoHardware& video, uint64_t vgaFrame) {
   State& next = states_[size_t(1 - shown_)];
+  const State& shown = states_[size_t(shown_)];
   textFont_ = video.TextFont();
+  // Taken before the copy: a write during the copy is seen again at the next frame.
+  const bool written = video.TakeMemoryWritten() || first_;
   next.Mode = video.Mode();
   video.CopyDac(next.Dac);
   if (next.Mode == VideoHardware::GraphicsMode) {
-    video.CopyShownPixels(next.Pixels);
+    if (written)
+      video.CopyShownPixels(next.Pixels);
+    else
+      std::memcpy(next.Pixels, shown.Pixels, sizeof next.Pixels);
   } else {
-    video.CopyTextPage(next.Page);
+    if (written)
+      video.CopyTextPage(next.Page);
+    else
+      std::memcpy(next.Page, shown.Page, sizeof next.Page);
     next.CursorColumn = video.CursorColumn();
     next.CursorRow = video.CursorRow();
     next.CursorStart = video.CursorStart();
@@ -35,7 +44,7 @@ bool ScreenSnapshot::Take(const VideoHardware& video, uint64_t vgaFrame) {
     next.Look.CursorOn = !video.CursorVisible() || (vgaFrame / 16) % 2 == 0;
     next.Look.BlinkOn = !blinking || (vgaFrame / 32) % 2 == 0;
   }
-  if (!first_ && next == states_[size_t(shown_)]) return false;
+  if (!first_ && next == shown) return false;
   first_ = false;
   shown_ = 1 - shown_;
   textDrawn_ = false;
@@ -59,6 +68,28 @@ void ScreenSnapshot::Draw(PictureScaler& scaler, uint32_t* out, int pitch, int w
   } else {
     RenderText();
     scaler.Draw(text_.data(), kTextWidth, kTextHeight, out, pitch, width, height);
+  }
+}
+
+int ScreenSnapshot::Width() const {
+  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? 320 : kTextWidth;
+}
+
+int ScreenSnapshot::Height() const {
+  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? 200 : kTextHeight;
+}
+
+void ScreenSnapshot::DrawNative(uint32_t* out, int pitch) {
+  const State& s = states_[size_t(shown_)];
+  if (s.Mode == VideoHardware::GraphicsMode) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = PackedColour(s.Dac[i]);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) out[size_t(y) * size_t(pitch) + size_t(x)] = colours[s.Pixels[y * 320 + x]];
+  } else {
+    RenderText();
+    for (int y = 0; y < kTextHeight; ++y)
+      std::memcpy(out + size_t(y) * size_t(pitch), text_.data() + size_t(y) * kTextWidth, kTextWidth * 4);
   }
 }
 

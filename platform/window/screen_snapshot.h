@@ -17,9 +17,13 @@ class ScreenSnapshot {
   ScreenSnapshot();
   // Copies the adapter's state as of VGA frame `vgaFrame` (which sets the blink phases);
   // true when the picture differs from the last one taken.
-  bool Take(const VideoHardware& video, uint64_t vgaFrame);
-  // Draws the last picture taken into a window's pixels.
+  bool Take(VideoHardware& video, uint64_t vgaFrame);
+  // Draws the last picture taken into a window's pixels, scaled into its 4:3 box.
   void Draw(PictureScaler& scaler, uint32_t* out, int pitch, int width, int height);
+  // The last picture taken dot for dot: Width() x Height() pixels, rows `pitch` pixels apart.
+  void DrawNative(uint32_t* out, int pitch);
+  int Width() const;
+  int Height() const;
   // The last picture taken, dot for dot.
   ScreenImage Image();
 
