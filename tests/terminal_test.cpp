@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/colour.h"
 #include "platform/terminal/cell_screen.h"
 #include "platform/terminal/picture.h"
+#include "platform/terminal/symbol_cells.h"
 #include "platform/terminal/terminal_colour.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/text_cells.h"
@@ -175,9 +177,8 @@ TEST(TerminalCells, TextCellsTakeTheLiveRegistersAndBlink) {
   EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Indexed256).Fg, Nearest256(PackedColour(dac[60])));
   // Bit 7 blinks the character; the background stays.
   const Cell blinking = TextCell(0xDB, 0x9E, dac, false, ColourDepth::Direct);
-  EXPECT_EQ(blinking.Fg, blinking.Bg);
-  EXPECT_EQ(blinking.Char, U'\u2588');
-  EXPECT_NE(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct).Fg, blinking.Bg);
+  EXPECT_EQ(blinking, (Cell{U' ', 0x0000AA, 0x0000AA}));
+  EXPECT_EQ(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct), (Cell{U'\u2588', 0xFFFF55, 0xFFFF55}));
   EXPECT_EQ(TextCell(0, 0x07, dac, true, ColourDepth::Direct).Char, U' ');
 }
 
@@ -196,8 +197,8 @@ TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
   const std::string out = FinalPage(page.data(), dac, ColourDepth::Indexed256, 80, 30, 1, 14);
   // Row 1 without its trailing blanks, black as the terminal's own background; row 2 whole.
   EXPECT_NE(out.find("\x1b[1H\x1b[38;5;248;49mHello\x1b[0m\x1b[2H"), std::string::npos) << out;
-  EXPECT_NE(out.find("\x1b[2H\x1b[38;5;231;48;5;" + std::to_string(Nearest256(0x0000AA)) + "m" + std::string(80, ' ') +
-                     "\x1b[0m"),
+  const std::string blue = std::to_string(Nearest256(0x0000AA));
+  EXPECT_NE(out.find("\x1b[2H\x1b[38;5;" + blue + ";48;5;" + blue + "m" + std::string(80, ' ') + "\x1b[0m"),
             std::string::npos);
   EXPECT_EQ(out.find("\x1b[26H"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 7), "\x1b[14;1H");
@@ -293,6 +294,29 @@ TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {
   picture.Draw(pixels.data(), dac, screen, false, image);
   EXPECT_EQ(colourAt(40, 0), 0x00FF00u);
   EXPECT_EQ(colourAt(40, 24), 0x0000FFu);
+}
+
+TEST(TerminalPicture, CellsWhoseColoursComeBackAreNotWorkedOutAgain) {
+  // Static of four greys whose registers rotate, as the show's twinkle does.
+  std::vector<uint8_t> pixels(VideoHardware::ShownPixels);
+  std::mt19937 random(1);
+  for (uint8_t& pixel : pixels) pixel = uint8_t(12 + random() % 4);
+  const Rgb6 greys[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
+  SymbolCells symbols(SymbolSet::Quadrants, ColourDepth::Direct);
+  symbols.Layout(67, 25);
+  std::vector<uint32_t> rgb(pixels.size());
+  std::vector<Cell> cells, first;
+  auto frame = [&](int phase) {
+    for (size_t i = 0; i < pixels.size(); ++i) rgb[i] = PackedColour(greys[(pixels[i] - 12 + phase) % 4]);
+    symbols.Draw(rgb.data(), cells);
+  };
+  for (int phase = 0; phase < 4; ++phase) frame(phase);
+  const uint64_t afterFourPhases = symbols.CellsWorkedOut();
+  EXPECT_GT(afterFourPhases, 67u * 25u);
+  first = cells;
+  for (int phase = 0; phase < 8; ++phase) frame(phase);
+  EXPECT_EQ(symbols.CellsWorkedOut(), afterFourPhases);
+  EXPECT_EQ(cells, first);  // phase 3 again, cell for cell
 }
 
 // ---------------------------------------------------------------------------------------------

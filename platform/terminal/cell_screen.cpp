@@ -9,6 +9,12 @@ constexpr Cell kUnknownCell{0xFFFFFFFF, 0, 0};
 
 }  // namespace
 
+Cell Normalised(Cell cell) {
+  if (cell.Fg == cell.Bg || cell.Char == U' ') return {U' ', cell.Bg, cell.Bg};
+  if (cell.Char == U'\u2588') return {cell.Char, cell.Fg, cell.Fg};
+  return cell;
+}
+
 void CellScreen::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
@@ -21,7 +27,7 @@ void CellScreen::Forget() {
   cursorKnown_ = false;
   shownShape_ = -1;
   atColumn_ = atRow_ = -1;
-  penKnown_ = false;
+  fgKnown_ = bgKnown_ = false;
 }
 
 void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
@@ -44,16 +50,19 @@ void CellScreen::MoveTo(int column, int row, std::string& out) {
 }
 
 void CellScreen::SetPen(const Cell& cell, std::string& out) {
-  const bool fg = !penKnown_ || cell.Fg != penFg_, bg = !penKnown_ || cell.Bg != penBg_;
+  // A space shows only the background, a full block only the foreground.
+  const bool fg = cell.Char != U' ' && (!fgKnown_ || cell.Fg != penFg_);
+  const bool bg = cell.Char != U'\u2588' && (!bgKnown_ || cell.Bg != penBg_);
   if (!fg && !bg) return;
   out += "\x1b[";
   if (fg) AppendColourParameters(out, depth_, false, cell.Fg);
   if (fg && bg) out += ';';
   if (bg) AppendColourParameters(out, depth_, true, cell.Bg);
   out += 'm';
-  penFg_ = cell.Fg;
-  penBg_ = cell.Bg;
-  penKnown_ = true;
+  if (fg) penFg_ = cell.Fg;
+  if (bg) penBg_ = cell.Bg;
+  fgKnown_ = fgKnown_ || fg;
+  bgKnown_ = bgKnown_ || bg;
 }
 
 int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {

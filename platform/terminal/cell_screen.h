@@ -14,6 +14,10 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// A cell as it looks: a space or a full block shows one colour, so its other colour is that
+// one too, and a character in one colour is a space. Cells that look alike are then equal.
+Cell Normalised(Cell cell);
+
 // A cell that a picture drawn by the terminal itself (sixel, kitty) covers: never written.
 constexpr Cell kPictureCell{0, 0, 0};
 
@@ -56,6 +60,6 @@ class CellScreen {
   int shownShape_ = -1;  // the DECSCUSR shape last sent
   // Where the terminal's cursor stands, and its colours; -1 and false when unknown.
   int atColumn_ = -1, atRow_ = -1;
-  bool penKnown_ = false;
+  bool fgKnown_ = false, bgKnown_ = false;
   uint32_t penFg_ = 0, penBg_ = 0;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 #include "platform/colour.h"
@@ -24,13 +23,6 @@ const char* Find(char** environment, std::string_view name) {
       return *e + name.size() + 1;
   }
   return nullptr;
-}
-
-ChafaSymbolTags SymbolTags(PictureKind kind) {
-  int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF;
-  if (kind == PictureKind::Quadrants) tags |= CHAFA_SYMBOL_TAG_QUAD;
-  if (kind == PictureKind::Sextants) tags |= CHAFA_SYMBOL_TAG_SEXTANT;
-  return ChafaSymbolTags(tags);
 }
 
 }  // namespace
@@ -77,117 +69,106 @@ PictureArea FitPicture(int columns, int rows, double cellAspect) {
 }
 
 struct PictureRenderer::Chafa {
-  ChafaSymbolMap* Symbols = chafa_symbol_map_new();
   ChafaCanvasConfig* Config = chafa_canvas_config_new();
   ChafaCanvas* Canvas = nullptr;
   ChafaTermInfo* Term = nullptr;
+  std::vector<uint8_t> Rgba = std::vector<uint8_t>(kWidth * kHeight * 4);
   ~Chafa() {
     if (Canvas) chafa_canvas_unref(Canvas);
     if (Term) chafa_term_info_unref(Term);
     chafa_canvas_config_unref(Config);
-    chafa_symbol_map_unref(Symbols);
   }
 };
 
 PictureRenderer::PictureRenderer(PictureKind kind, ColourDepth depth, char** environment)
-    : kind_(kind), depth_(depth), chafa_(std::make_unique<Chafa>()), rgba_(kWidth * kHeight * 4) {
+    : kind_(kind), rgb_(kWidth * kHeight) {
+  // One thread: chafa's pool costs more processor time than it saves on pictures this small.
+  chafa_set_n_threads(1);
+  if (!TerminalDraws()) {
+    symbols_ = std::make_unique<SymbolCells>(kind == PictureKind::Half        ? SymbolSet::Half
+                                             : kind == PictureKind::Sextants ? SymbolSet::Sextants
+                                                                              : SymbolSet::Quadrants,
+                                             depth);
+    return;
+  }
+  chafa_ = std::make_unique<Chafa>();
   Chafa& c = *chafa_;
-  chafa_symbol_map_add_by_tags(c.Symbols, SymbolTags(kind));
-  chafa_canvas_config_set_symbol_map(c.Config, c.Symbols);
+  chafa_canvas_config_set_pixel_mode(c.Config,
+                                     kind == PictureKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY);
   chafa_canvas_config_set_canvas_mode(
       c.Config, depth == ColourDepth::Direct ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_240);
-  // The picture's own pixels, unaltered: no dithering, no contrast stretch.
   chafa_canvas_config_set_dither_mode(c.Config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(c.Config, FALSE);
-  chafa_canvas_config_set_color_space(c.Config, CHAFA_COLOR_SPACE_RGB);
-  if (kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
-    chafa_canvas_config_set_pixel_mode(c.Config,
-                                       kind == PictureKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY);
-    c.Term = chafa_term_db_detect(chafa_term_db_get_default(), environment);
-    // Forced on a terminal the database does not know: the protocol's standard sequences.
-    char* known[] = {const_cast<char*>(kind == PictureKind::Kitty ? "TERM=xterm-kitty" : "TERM=foot"), nullptr};
-    ChafaTermInfo* fallback = chafa_term_db_detect(chafa_term_db_get_default(), known);
-    chafa_term_info_supplement(c.Term, fallback);
-    chafa_term_info_unref(fallback);
-    if (kind == PictureKind::Kitty) {
-      // One image, replaced by every frame, that leaves the cursor alone and wants no reply.
-      chafa_term_info_set_seq(c.Term, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1,
-                              "\033_Ga=T,i=1,q=2,C=1,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\033\\", nullptr);
-    }
+  c.Term = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  // Forced on a terminal the database does not know: the protocol's standard sequences.
+  char* known[] = {const_cast<char*>(kind == PictureKind::Kitty ? "TERM=xterm-kitty" : "TERM=foot"), nullptr};
+  ChafaTermInfo* fallback = chafa_term_db_detect(chafa_term_db_get_default(), known);
+  chafa_term_info_supplement(c.Term, fallback);
+  chafa_term_info_unref(fallback);
+  if (kind == PictureKind::Kitty) {
+    // One image, replaced by every frame, that leaves the cursor alone and wants no reply.
+    chafa_term_info_set_seq(c.Term, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1,
+                            "\033_Ga=T,i=1,q=2,C=1,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\033\\", nullptr);
   }
 }
 
 PictureRenderer::~PictureRenderer() = default;
 
 void PictureRenderer::Layout(int columns, int rows, int cellWidth, int cellHeight) {
-  const bool pixels = kind_ == PictureKind::Sixel || kind_ == PictureKind::Kitty;
   const bool known = cellWidth > 0 && cellHeight > 0;
   // Most terminal fonts are about twice as high as wide.
   const double aspect = known ? double(cellHeight) / cellWidth : 2.0;
   // A sixel image that reaches the last row would scroll the screen.
   area_ = FitPicture(columns, kind_ == PictureKind::Sixel ? std::max(1, rows - 1) : rows, aspect);
+  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), Cell{});
+  drawn_ = false;
+  if (symbols_) {
+    symbols_->Layout(area_.Columns, area_.Rows);
+    return;
+  }
   Chafa& c = *chafa_;
   chafa_canvas_config_set_geometry(c.Config, area_.Columns, area_.Rows);
   if (kind_ == PictureKind::Kitty) {
     // The terminal scales the image to the area itself: send it at about its own size.
     chafa_canvas_config_set_cell_geometry(c.Config, std::max(1, kWidth / area_.Columns),
                                           std::max(1, kHeight / area_.Rows));
-  } else if (pixels) {
+  } else {
     chafa_canvas_config_set_cell_geometry(c.Config, known ? cellWidth : 10, known ? cellHeight : 20);
   }
   if (c.Canvas) chafa_canvas_unref(c.Canvas);
   c.Canvas = chafa_canvas_new(c.Config);
-  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), Cell{});
-  drawn_ = false;
-}
-
-void PictureRenderer::Convert(const uint8_t* pixels, const Rgb6* dac) {
-  uint8_t colours[256][4];
-  for (int k = 0; k < 256; ++k) {
-    colours[k][0] = Widen6To8(dac[k].R);
-    colours[k][1] = Widen6To8(dac[k].G);
-    colours[k][2] = Widen6To8(dac[k].B);
-    colours[k][3] = 255;
-  }
-  for (int i = 0; i < kWidth * kHeight; ++i) std::memcpy(&rgba_[size_t(i) * 4], colours[pixels[i]], 4);
 }
 
 void PictureRenderer::Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, bool again,
                            std::string& image) {
   const bool changed = !drawn_ || !std::equal(pixels, pixels + kWidth * kHeight, lastPixels_.begin()) ||
                        !std::equal(dac, dac + 256, lastDac_.begin());
-  const bool symbols = kind_ != PictureKind::Sixel && kind_ != PictureKind::Kitty;
-  Chafa& c = *chafa_;
   if (changed) {
     lastPixels_.assign(pixels, pixels + kWidth * kHeight);
     lastDac_.assign(dac, dac + 256);
     drawn_ = true;
-    Convert(pixels, dac);
-    chafa_canvas_draw_all_pixels(c.Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), kWidth, kHeight,
-                                 kWidth * 4);
-    if (symbols) {
-      const uint32_t black = CellColour(depth_, 0);
-      for (int y = 0; y < area_.Rows; ++y)
-        for (int x = 0; x < area_.Columns; ++x) {
-          gint fg = 0, bg = 0;
-          if (depth_ == ColourDepth::Direct)
-            chafa_canvas_get_colors_at(c.Canvas, x, y, &fg, &bg);
-          else
-            chafa_canvas_get_raw_colors_at(c.Canvas, x, y, &fg, &bg);
-          cells_[size_t(y) * size_t(area_.Columns) + size_t(x)] = {
-              chafa_canvas_get_char_at(c.Canvas, x, y), fg < 0 ? black : uint32_t(fg), bg < 0 ? black : uint32_t(bg)};
-        }
-    }
+    uint32_t colours[256];
+    for (int k = 0; k < 256; ++k) colours[k] = PackedColour(dac[k]);
+    for (int i = 0; i < kWidth * kHeight; ++i) rgb_[size_t(i)] = colours[pixels[i]];
+    if (symbols_) symbols_->Draw(rgb_.data(), cells_);
   }
   std::vector<Cell>& next = screen.Next();
   for (int y = 0; y < area_.Rows; ++y)
     for (int x = 0; x < area_.Columns; ++x)
       next[size_t(area_.Row + y) * size_t(screen.Columns()) + size_t(area_.Column + x)] =
-          symbols ? cells_[size_t(y) * size_t(area_.Columns) + size_t(x)] : kPictureCell;
-  if (!symbols && (changed || again)) {
-    image += "\x1b[" + std::to_string(area_.Row + 1) + ";" + std::to_string(area_.Column + 1) + "H";
-    GString* printed = chafa_canvas_print(c.Canvas, c.Term);
-    image.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+          symbols_ ? cells_[size_t(y) * size_t(area_.Columns) + size_t(x)] : kPictureCell;
+  if (symbols_ || !(changed || again)) return;
+  Chafa& c = *chafa_;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    uint8_t* dot = &c.Rgba[size_t(i) * 4];
+    dot[0] = uint8_t(rgb_[size_t(i)] >> 16);
+    dot[1] = uint8_t(rgb_[size_t(i)] >> 8);
+    dot[2] = uint8_t(rgb_[size_t(i)]);
+    dot[3] = 255;
   }
+  chafa_canvas_draw_all_pixels(c.Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, c.Rgba.data(), kWidth, kHeight, kWidth * 4);
+  image += "\x1b[" + std::to_string(area_.Row + 1) + ";" + std::to_string(area_.Column + 1) + "H";
+  GString* printed = chafa_canvas_print(c.Canvas, c.Term);
+  image.append(printed->str, printed->len);
+  g_string_free(printed, TRUE);
 }

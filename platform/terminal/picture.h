@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/cell_screen.h"
+#include "platform/terminal/symbol_cells.h"
 #include "platform/video_hardware.h"
 
 enum class PictureKind { Half, Quadrants, Sextants, Sixel, Kitty };
@@ -37,6 +38,8 @@ class PictureRenderer {
   // to itself.
   void Layout(int columns, int rows, int cellWidth, int cellHeight);
   const PictureArea& Area() const { return area_; }
+  // Symbols: how many cells chafa has worked out so far.
+  uint64_t CellsWorkedOut() const { return symbols_ ? symbols_->CellsWorkedOut() : 0; }
 
   // Draws the shown pixels through the registers into the area of the screen's next frame:
   // symbols as cells; a terminal-drawn image as bytes appended to `image` when the picture
@@ -44,14 +47,14 @@ class PictureRenderer {
   void Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, bool again, std::string& image);
 
  private:
-  struct Chafa;
-  void Convert(const uint8_t* pixels, const Rgb6* dac);
+  struct Chafa;  // the whole picture as an image the terminal draws
+  bool TerminalDraws() const { return kind_ == PictureKind::Sixel || kind_ == PictureKind::Kitty; }
 
   PictureKind kind_;
-  ColourDepth depth_;
+  std::unique_ptr<SymbolCells> symbols_;
   std::unique_ptr<Chafa> chafa_;
   PictureArea area_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint32_t> rgb_;
   std::vector<uint8_t> lastPixels_;
   std::vector<Rgb6> lastDac_;
   std::vector<Cell> cells_;  // the area's cells as last drawn

@@ -19,7 +19,7 @@ Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, Co
   const uint32_t bg = PackedColour(dac[TextColourRegister((attribute >> 4) & 7)]);
   uint32_t fg = PackedColour(dac[TextColourRegister(attribute & 15)]);
   if ((attribute & 0x80) && !blinkOn) fg = bg;
-  return {Glyph(code), CellColour(depth, fg), CellColour(depth, bg)};
+  return Normalised({Glyph(code), CellColour(depth, fg), CellColour(depth, bg)});
 }
 
 void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen) {
