@@ -365,6 +365,23 @@ TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
   int lit = 0;
   for (const uint32_t p : pixels) lit += p != 0;
   EXPECT_GT(lit, 500);  // the closing text is on screen
+
+  // Ctrl+F5 saves the screen as drawn, 720x400 in text mode, and leaves the window open.
+  screen_.Key("ctrl+F5");
+  const std::string png = dir_.File("wxowl000.png");
+  for (int i = 0; i < 100 && !FileExists(png); ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(100ms);
+  const std::string bytes = ReadFile(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  const auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 720u);
+  EXPECT_EQ(be32(20), 400u);
+  EXPECT_EQ(Exit(0ms), -1);
+
   screen_.Key("Return");
   EXPECT_EQ(Exit(3000ms), 0);
 }

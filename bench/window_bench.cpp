@@ -1,0 +1,283 @@
+// Figures of the real-time hosts, for the README: how punctual DelayMs is, how far a whole
+// show's wall length strays from its virtual length, how many display frames a change of
+// video memory takes to reach the window, and what the wx-owl process costs while it shows.
+//
+//   window_bench delay             400 waits of 25 ms on the program clock
+//   window_bench show [N]          N whole shows on the program thread, no window (default 1)
+//   window_bench latency           changes of a colour register until seen in a window ($DISPLAY)
+//   window_bench run WX-OWL        one whole show of that binary in a window ($DISPLAY)
+#include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/fonts.h"
+#include "platform/capture/capture_host.h"
+#include "platform/colour.h"
+#include "platform/program_thread.h"
+#include "platform/real_time.h"
+#include "platform/window/canvas.h"
+#include "platform/window/presenter.h"
+
+// Last: Xlib's macros would clash with the program's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+int Delay() {
+  RealTime time;
+  std::vector<double> late;
+  const auto start = Clock::now();
+  // Waits run back to back, as the show's frames do: each deadline is 25 ms after the last.
+  for (int i = 1; i <= 400; ++i) {
+    time.Delay(25);
+    late.push_back(Ms(Clock::now() - (start + i * 25ms)) - 0);
+  }
+  const double total = Ms(Clock::now() - start);
+  // The clock's own start lies a hair before `start`; lateness is measured against 25 ms steps.
+  std::printf("delay: 400 x 25 ms took %.1f ms (%.4f ms a wait); lateness median %.3f ms, 99th %.3f ms, max %.3f ms\n",
+              total, total / 400, Quantile(late, 0.5), Quantile(late, 0.99), Quantile(late, 1.0));
+  return 0;
+}
+
+// The bus time of the panel slides, which every run pays the same: a capture run's virtual
+// length less its delays.
+double BusMs() {
+  char path[] = "/tmp/wxowl-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  close(fd);
+  CaptureOptions options;
+  options.Seed = 1;
+  options.Keys = {{12000, 13, 0}};
+  options.NoDriveC = true;
+  options.TracePath = path;
+  const CaptureResult result = RunCapture(options);
+  double delays = 0;
+  std::ifstream trace(path);
+  for (std::string line; std::getline(trace, line);)
+    if (line.find("\"op\":\"DelayMs\"") != std::string::npos)
+      delays += std::atof(line.c_str() + line.find("\"ms\":") + 5);
+  std::remove(path);
+  return result.VirtualMs - delays;
+}
+
+int Show(int runs) {
+  const double busMs = BusMs();
+  for (int run = 1; run <= runs; ++run) {
+    auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+    double delays = 0;
+    bool keyGiven = false;
+    ProgramThread* self = nullptr;
+    ProgramThread program(*video, "", std::nullopt, nullptr, [&](const Event& event, const Machine&) {
+      if (std::strcmp(event.Op, "DelayMs") == 0) delays += double(event.Find("ms")->Int);
+      // A key the moment the glow scene first looks for one: it shows one frame and moves on.
+      if (std::strcmp(event.Op, "KeyAvailable") == 0 && !keyGiven) {
+        keyGiven = true;
+        self->PushKey(13);
+      }
+    });
+    self = &program;
+    const auto start = Clock::now();
+    program.Start();
+    const int status = program.Join();
+    const double wall = Ms(Clock::now() - start);
+    const double virtualMs = delays + busMs;
+    std::printf("show %d: status %d, wall %.1f ms, virtual %.1f ms, drift %+.1f ms (%+.3f%%)\n", run, status, wall,
+                virtualMs, wall - virtualMs, 100 * (wall - virtualMs) / virtualMs);
+  }
+  return 0;
+}
+
+int Latency() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "latency: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = SDL_CreateWindow("WX-OWL latency", 0, 0, 640, 480, 0);
+  std::unique_ptr<Canvas> canvas = OpenCanvas(window, false);
+  if (!window || !canvas) return 1;
+  Presenter presenter(std::move(canvas), kVgaFrameHz);
+  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  video->SetVideoMode(VideoHardware::GraphicsMode);
+
+  // Colour register 0 (the top-left pixel) takes a new colour at random moments.
+  constexpr int kChanges = 300;
+  std::vector<Clock::time_point> changedAt(kChanges);
+  std::atomic<int> changes{0};
+  std::thread writer([&] {
+    std::mt19937 random(1);
+    for (int k = 0; k < kChanges; ++k) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20000 + random() % 40000));
+      changedAt[size_t(k)] = Clock::now();
+      video->SetDacEntry(0, {uint8_t(k % 64), uint8_t(k / 64), 63});
+      changes.store(k + 1);
+    }
+  });
+  std::vector<double> frames;
+  const double periodMs = 1000 / kVgaFrameHz;
+  int seen = -1;
+  while (seen < kChanges - 1) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    std::this_thread::sleep_until(presenter.Deadline());
+    if (!presenter.Frame(*video)) continue;
+    const auto shown = Clock::now();
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    const uint32_t pixel = static_cast<const uint32_t*>(surface->pixels)[0] & 0xFFFFFF;
+    for (int k = seen + 1; k < changes.load(); ++k)
+      if (pixel == PackedColour({uint8_t(k % 64), uint8_t(k / 64), 63})) {
+        frames.push_back(Ms(shown - changedAt[size_t(k)]) / periodMs);
+        seen = k;
+      }
+  }
+  writer.join();
+  std::printf("latency: %zu changes, change to window median %.2f frames, 99th %.2f, max %.2f (a frame is %.2f ms)\n",
+              frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), Quantile(frames, 1.0), periodMs);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  unsigned long utime = 0, stime = 0;
+  std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+int Threads(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 0;
+}
+
+pid_t Spawn(std::vector<std::string> args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Key() {
+  const pid_t pid = Spawn({"xdotool", "key", "space"});
+  waitpid(pid, nullptr, 0);
+}
+
+Window FindWindow(Display* x, Window from, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(x, from, &name) && name) {
+    const bool match = std::strcmp(name, title) == 0;
+    XFree(name);
+    if (match) return from;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(x, from, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(x, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+// Any dot of the window lit: the show's first upload of colour registers has been presented.
+bool Lit(Display* x, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return false;
+  XImage* image = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool lit = false;
+  for (int y = 0; y < a.height && !lit; y += 4)
+    for (int x0 = 0; x0 < a.width && !lit; x0 += 4) lit = (XGetPixel(image, x0, y) & 0xFFFFFF) != 0;
+  XDestroyImage(image);
+  return lit;
+}
+
+int RunBinary(const char* binary) {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) {
+    std::fprintf(stderr, "run: no X display\n");
+    return 1;
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("WXOWL_FRONTEND", "window", 1);
+  setenv("WXOWL_DRIVE_C", "/tmp", 1);
+  const auto start = Clock::now();
+  const pid_t pid = Spawn({binary});
+  Window w = 0;
+  double firstMs = -1, firstCpu = 0;
+  while (firstMs < 0 && Ms(Clock::now() - start) < 10000) {
+    if (!w) w = FindWindow(x, DefaultRootWindow(x), "WX-OWL");
+    if (w && Lit(x, w)) {
+      firstMs = Ms(Clock::now() - start);
+      firstCpu = CpuSeconds(pid);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  XCloseDisplay(x);
+  // A key during the glow. The show has ended when its program thread has: the figures are
+  // taken then, before the key that puts the window away.
+  std::this_thread::sleep_until(start + 9500ms);
+  Key();
+  const int threads = Threads(pid);
+  while (Threads(pid) >= threads) std::this_thread::sleep_for(5ms);
+  const double wall = Ms(Clock::now() - start) / 1000;
+  const double cpu = CpuSeconds(pid);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    Key();
+    std::this_thread::sleep_for(100ms);
+  }
+  std::printf(
+      "run: status %d, show %.2f s, cpu %.3f s (%.2f%% of a core), max rss %.1f MB | first frame after %.0f ms, "
+      "cpu %.3f s | steady cpu %.2f%%\n",
+      WEXITSTATUS(status), wall, cpu, 100 * cpu / wall, double(usage.ru_maxrss) / 1024, firstMs, firstCpu,
+      100 * (cpu - firstCpu) / (wall - firstMs / 1000));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "delay") return Delay();
+  if (what == "show") return Show(argc > 2 ? std::atoi(argv[2]) : 1);
+  if (what == "latency") return Latency();
+  if (what == "run" && argc > 2) return RunBinary(argv[2]);
+  std::fprintf(stderr, "usage: window_bench delay | show [N] | latency | run WX-OWL\n");
+  return 2;
+}

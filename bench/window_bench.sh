@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The window front-end's figures beside those of a DOS emulator running a comparable
+# palette-cycling program, measured in one run on this machine.
+#
+#   bash bench/window_bench.sh [BUILD_DIR]      (default: build)
+#   REPS=5 bash bench/window_bench.sh
+#
+# Needs xvfb, xauth and xdotool; the emulator's side is ../shared/bench/dosbox-anchor/run.sh
+# (it installs dosbox and nasm when run as root). Set ANCHOR= to skip it.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+REPS=${REPS:-3}
+ANCHOR=${ANCHOR-$ROOT/../shared/bench/dosbox-anchor/run.sh}
+BENCH="$BUILD/bench/window_bench"
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$BENCH" delay
+"$BENCH" show "$REPS"
+# The same X server as the emulator's side: xvfb-run with a 1024x768x24 screen.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
+  '$BENCH' latency
+  for i in \$(seq 1 $REPS); do
+    '$BENCH' run '$BUILD/wx-owl'
+    n=\${DISPLAY#:}; xpid=\$(tr -dc '0-9' < /tmp/.X\${n}-lock)
+    echo \"  Xvfb so far: \$(awk '{printf \"%.2f s\", (\$14+\$15)/'\$(getconf CLK_TCK)'}' /proc/\$xpid/stat) of cpu\"
+  done"
+if [ -n "$ANCHOR" ] && [ -f "$ANCHOR" ]; then
+  echo "DOS emulator anchor:"
+  SETTINGS="${SETTINGS:-xvfb:auto dummy:auto}" REPS="$REPS" bash "$ANCHOR"
+fi
