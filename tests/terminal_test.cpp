@@ -331,7 +331,7 @@ class TmuxPane {
     std::ofstream(dir_.File("tmux.conf")) << "set -g status off\nset -g history-limit 2000\n";
     Tmux("-f " + dir_.File("tmux.conf") + " new-session -d -x 80 -y 25 \"env PS1='$ ' LANG=C.UTF-8 bash --norc --noprofile\"");
     // Typing starts once the shell has shown its prompt.
-    for (int i = 0; i < 100 && Rows()[0] != "$"; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 250 && Rows()[0] != "$"; ++i) std::this_thread::sleep_for(20ms);
   }
   ~TmuxPane() { Tmux("kill-server"); }
 

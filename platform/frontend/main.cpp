@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Without a terminal the console utility still runs as a plain console program; the show
-  // then ends at its first mode switch, saying where to record it instead.
+  // In the terminal; without one the console utility still runs as a plain console program,
+  // and the show ends at its first mode switch, saying where to record it instead.
   return RunTerminalFrontEnd(args);
 }

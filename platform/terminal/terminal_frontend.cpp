@@ -181,7 +181,9 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   const int status = program.Join();
   stream.Finish();
   presenter.Stop();
-  presenter.Finish(end.ByCtrlC || broke.load());
+  // A Ctrl-C that ended the run says ^C, unless the console stream has already echoed it.
+  const bool echoed = broke.load() && !presenter.ScreenTaken();
+  presenter.Finish((end.ByCtrlC || broke.load()) && !echoed);
   modes.Restore();
 
   // What the screen could not say, once the terminal is the shell's again.

@@ -54,8 +54,8 @@ class TerminalPresenter {
   void Pause();
   void Resume();
   // After Stop: leaves the full screen, and puts the final text page (if the program ended in
-  // text mode) into the terminal's own screen, the cursor where the program's stood. With
-  // `echoBreak` a run that ended by Ctrl-C elsewhere says ^C.
+  // text mode) into the terminal's own screen, the cursor where the program's stood. Where no
+  // page is left, `echoBreak` says ^C for a run that a Ctrl-C ended.
   void Finish(bool echoBreak);
 
   // Figures for the benchmark and the notes at the end.
