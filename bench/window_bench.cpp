@@ -63,6 +63,8 @@ int Delay() {
   return 0;
 }
 
+double CpuSeconds(pid_t pid);
+
 // The bus time of the panel slides, which every run pays the same: a capture run's virtual
 // length less its delays.
 double BusMs() {
@@ -100,13 +102,16 @@ int Show(int runs) {
       }
     });
     self = &program;
+    const double cpuBefore = CpuSeconds(getpid());
     const auto start = Clock::now();
     program.Start();
     const int status = program.Join();
     const double wall = Ms(Clock::now() - start);
+    const double cpu = CpuSeconds(getpid()) - cpuBefore;
     const double virtualMs = delays + busMs;
-    std::printf("show %d: status %d, wall %.1f ms, virtual %.1f ms, drift %+.1f ms (%+.3f%%)\n", run, status, wall,
-                virtualMs, wall - virtualMs, 100 * (wall - virtualMs) / virtualMs);
+    std::printf("show %d: status %d, wall %.1f ms, virtual %.1f ms, drift %+.1f ms (%+.3f%%), cpu %.2f%% of a core\n",
+                run, status, wall, virtualMs, wall - virtualMs, 100 * (wall - virtualMs) / virtualMs,
+                100 * cpu / (wall / 1000));
   }
   return 0;
 }
