@@ -2,14 +2,12 @@
 
 #include <chafa.h>
 
-#include <cstring>
-#include <utility>
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 constexpr int kDots = 8;  // chafa works on 8x8 dots a cell
-constexpr size_t kRecentCells = 1 << 16;
+constexpr size_t kKnownCells = 1 << 17;
 
 ChafaSymbolTags SymbolTags(SymbolSet set) {
   int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF;
@@ -32,7 +30,10 @@ struct SymbolCells::Chafa {
 };
 
 SymbolCells::SymbolCells(SymbolSet set, ColourDepth depth)
-    : depth_(depth), chafa_(std::make_unique<Chafa>()), strip_(size_t(kStripCells) * kDots * kDots * 4) {
+    : depth_(depth),
+      chafa_(std::make_unique<Chafa>()),
+      strip_(size_t(kStripCells) * kDots * kDots * 4),
+      known_(kKnownCells) {
   Chafa& c = *chafa_;
   chafa_symbol_map_add_by_tags(c.Symbols, SymbolTags(set));
   chafa_canvas_config_set_symbol_map(c.Config, c.Symbols);
@@ -59,19 +60,13 @@ void SymbolCells::Layout(int columns, int rows) {
   for (size_t y = 0; y < dotY_.size(); ++y) dotY_[y] = int((2 * y + 1) * kHeight / (2 * dotY_.size()));
 }
 
-const Cell* SymbolCells::Find(uint64_t key) {
-  if (auto it = recent_.find(key); it != recent_.end()) return &it->second;
-  auto it = older_.find(key);
-  if (it == older_.end()) return nullptr;
-  return &(recent_[key] = it->second);
-}
-
 void SymbolCells::Draw(const uint32_t* rgb, std::vector<Cell>& cells) {
   cells.resize(size_t(columns_) * size_t(rows_));
+  ++frame_;
   uint32_t block[kDots * kDots];
   for (int cy = 0; cy < rows_; ++cy)
     for (int cx = 0; cx < columns_; ++cx) {
-      // The cell's dots, and a 64-bit FNV-1a digest of them to look the cell up by.
+      // The cell's dots, and a 64-bit FNV-1a digest of them to look the cell up by (never 0).
       uint64_t key = 0xCBF29CE484222325ull;
       for (int dy = 0; dy < kDots; ++dy) {
         const uint32_t* row = rgb + dotY_[size_t(cy * kDots + dy)] * kWidth;
@@ -81,9 +76,12 @@ void SymbolCells::Draw(const uint32_t* rgb, std::vector<Cell>& cells) {
           key = (key ^ colour) * 0x100000001B3ull;
         }
       }
+      key |= 1;
       const size_t at = size_t(cy) * size_t(columns_) + size_t(cx);
-      if (const Cell* known = Find(key)) {
-        cells[at] = *known;
+      Known* pair = Pair(key);
+      if (Known* known = pair[0].Key == key ? &pair[0] : pair[1].Key == key ? &pair[1] : nullptr) {
+        known->Used = frame_;
+        cells[at] = known->Value;
         continue;
       }
       // A new cell: its dots go into the strip, RGBA, one cell beside the other.
@@ -118,8 +116,8 @@ void SymbolCells::Flush(std::vector<Cell>& cells) {
     const Cell cell = Normalised({chafa_canvas_get_char_at(c.Canvas, int(i), 0), fg < 0 ? black : uint32_t(fg),
                                   bg < 0 ? black : uint32_t(bg)});
     cells[pending_[i].Cell] = cell;
-    if (recent_.size() >= kRecentCells) older_ = std::exchange(recent_, {});
-    recent_[pending_[i].Key] = cell;
+    Known* pair = Pair(pending_[i].Key);
+    pair[pair[1].Used < pair[0].Used ? 1 : 0] = {pending_[i].Key, cell, frame_};
   }
   workedOut_ += pending_.size();
   pending_.clear();

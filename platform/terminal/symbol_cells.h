@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal/cell_screen.h"
@@ -38,8 +37,14 @@ class SymbolCells {
     size_t Cell;
     uint64_t Key;
   };
+  struct Known {
+    uint64_t Key = 0;  // 0: an empty slot
+    Cell Value;
+    uint32_t Used = 0;  // the frame that last used it
+  };
   void Flush(std::vector<Cell>& cells);
-  const Cell* Find(uint64_t key);
+  // The two slots a digest may stand in; a new cell takes the one used longer ago.
+  Known* Pair(uint64_t key) { return &known_[key & (known_.size() - 2)]; }
 
   ColourDepth depth_;
   std::unique_ptr<Chafa> chafa_;
@@ -47,7 +52,8 @@ class SymbolCells {
   std::vector<int> dotX_, dotY_;  // the picture pixel each dot shows
   std::vector<uint8_t> strip_;    // kStripCells cells of 8x8 RGBA dots side by side
   std::vector<Pending> pending_;
-  // Two generations: when the newer one is full it becomes the older, so cells in use stay.
-  std::unordered_map<uint64_t, Cell> recent_, older_;
+  // The cells worked out lately, in pairs of slots chosen by a digest's low bits.
+  std::vector<Known> known_;
+  uint32_t frame_ = 0;
   uint64_t workedOut_ = 0;
 };
