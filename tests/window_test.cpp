@@ -386,4 +386,16 @@ TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
   EXPECT_EQ(Exit(3000ms), 0);
 }
 
+TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
+  Start();
+  SleepUntil(1000ms);
+  screen_.Key("ctrl+c");
+  // The break acts at the first key poll, after the static stretch; the show stops there with
+  // status 255 and leaves its screen standing.
+  SleepUntil(9500ms);
+  EXPECT_EQ(Exit(0ms), -1) << "the window closed without a key";
+  screen_.Key("space");
+  EXPECT_EQ(Exit(3000ms), 255);
+}
+
 }  // namespace

@@ -117,7 +117,8 @@ class WindowFrontEnd {
       if (bios) dismissed_ = true;
       return;
     }
-    if ((ctrl && key.sym == SDLK_c) || key.sym == SDLK_PAUSE || (ctrl && key.sym == SDLK_SCROLLLOCK)) {
+    // Ctrl+C and Ctrl+Break (the Pause key, on some keyboards Scroll Lock, with Ctrl).
+    if (ctrl && (key.sym == SDLK_c || key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK)) {
       program_->Break();
       return;
     }
@@ -149,7 +150,9 @@ int RunWindowFrontEnd(const FrontEndArgs& args) {
   // A display that reports its refresh rate has a real retrace to wait for; a virtual one
   // (Xvfb reports none) is paced at the VGA's own 70.086 Hz.
   SDL_DisplayMode mode{};
-  const bool realRefresh = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const bool realRefresh =
+      display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
   std::unique_ptr<Canvas> canvas = OpenCanvas(window, realRefresh);
   if (!canvas) {
     SDL_DestroyWindow(window);
