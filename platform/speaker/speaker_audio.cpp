@@ -33,6 +33,9 @@ void SilenceAlsaLibrary() {
 
 std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why) {
   SilenceAlsaLibrary();
+  // Sound alone (the terminal) must leave Ctrl+C to the host: SDL would turn SIGINT into an
+  // event nobody reads.
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
     return nullptr;
