@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,7 +65,8 @@ int Delay() {
   return 0;
 }
 
-double CpuSeconds(pid_t pid);
+double CpuSeconds(const std::string& statPath);
+double CpuSeconds(pid_t pid) { return CpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 
 // The bus time of the panel slides, which every run pays the same: a capture run's virtual
 // length less its delays.
@@ -167,14 +170,29 @@ int Latency() {
   return 0;
 }
 
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+double CpuSeconds(const std::string& statPath) {
+  std::ifstream in(statPath);
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   unsigned long utime = 0, stime = 0;
   std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of each thread, named by role: the main thread, SDL's sound thread, the rest.
+void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
+  std::error_code ec;
+  const std::string task = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& entry : std::filesystem::directory_iterator(task, ec)) {
+    const pid_t tid = std::atoi(entry.path().filename().c_str());
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    const std::string role = tid == pid ? "main" : name.rfind("SDLAudio", 0) == 0 ? "sound" : "tid" + std::to_string(tid);
+    const double s = CpuSeconds((entry.path() / "stat").string());
+    if (s > 0) seconds[role] = s;
+  }
 }
 
 int Threads(pid_t pid) {
@@ -258,7 +276,11 @@ int RunBinary(const char* binary) {
   std::this_thread::sleep_until(start + 9500ms);
   Key();
   const int threads = Threads(pid);
-  while (Threads(pid) >= threads) std::this_thread::sleep_for(5ms);
+  std::map<std::string, double> threadCpu;  // the last figure seen of each thread
+  while (Threads(pid) >= threads) {
+    ThreadCpu(pid, threadCpu);
+    std::this_thread::sleep_for(5ms);
+  }
   const double wall = Ms(Clock::now() - start) / 1000;
   const double cpu = CpuSeconds(pid);
   int status = 0;
@@ -272,6 +294,9 @@ int RunBinary(const char* binary) {
       "cpu %.3f s | steady cpu %.2f%%\n",
       WEXITSTATUS(status), wall, cpu, 100 * cpu / wall, double(usage.ru_maxrss) / 1024, firstMs, firstCpu,
       100 * (cpu - firstCpu) / (wall - firstMs / 1000));
+  std::printf("  by thread:");
+  for (const auto& [name, seconds] : threadCpu) std::printf(" %s %.2f%%", name.c_str(), 100 * seconds / wall);
+  std::printf("\n");
   return 0;
 }
 

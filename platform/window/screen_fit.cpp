@@ -43,6 +43,8 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
   // 640 dots across, the text mode's cells lose exactly their ninth, blank column.
   widths_.assign(size_t(sourceWidth), 0);
   for (int x = 0; x < box.W; ++x) ++widths_[size_t(int64_t(x) * sourceWidth / box.W)];
+  const int k = widths_[0];
+  const int uniform = std::all_of(widths_.begin(), widths_.end(), [k](int w) { return w == k; }) ? k : 0;
   for (int y = 0; y < box.Y; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
   int lastSource = -1;
   const uint32_t* lastRow = nullptr;
@@ -54,7 +56,7 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
     if (source == lastSource) {
       std::memcpy(line + box.X, lastRow, size_t(box.W) * 4);
     } else {
-      row(source, line + box.X, widths_.data());
+      row(source, line + box.X, widths_.data(), uniform);
       lastSource = source;
       lastRow = line + box.X;
     }
@@ -64,23 +66,24 @@ void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int 
 
 namespace {
 
-// Writes each source dot `widths[x]` times. Whole-number scaling, the common case, gets
-// loops the compiler can unroll.
+template <int K, typename ColourFn>
+void RepeatEach(uint32_t* line, int sourceWidth, ColourFn colour) {
+  for (int x = 0; x < sourceWidth; ++x, line += K) {
+    const uint32_t c = colour(x);
+    for (int n = 0; n < K; ++n) line[n] = c;
+  }
+}
+
+// Writes each source dot `widths[x]` times; `uniform` is their common width, or 0. Whole-number
+// scaling, the common case, gets loops the compiler can unroll.
 template <typename ColourFn>
-void Repeat(uint32_t* line, const int* widths, int sourceWidth, ColourFn colour) {
-  const int k = widths[0];
-  if (k >= 1 && k <= 4 && std::all_of(widths, widths + sourceWidth, [k](int w) { return w == k; })) {
-    const auto same = [&]<int K>() {
-      for (int x = 0; x < sourceWidth; ++x, line += K) {
-        const uint32_t c = colour(x);
-        for (int n = 0; n < K; ++n) line[n] = c;
-      }
-    };
-    if (k == 1) same.template operator()<1>();
-    if (k == 2) same.template operator()<2>();
-    if (k == 3) same.template operator()<3>();
-    if (k == 4) same.template operator()<4>();
-    return;
+void Repeat(uint32_t* line, const int* widths, int sourceWidth, int uniform, ColourFn colour) {
+  switch (uniform) {
+    case 1: return RepeatEach<1>(line, sourceWidth, colour);
+    case 2: return RepeatEach<2>(line, sourceWidth, colour);
+    case 3: return RepeatEach<3>(line, sourceWidth, colour);
+    case 4: return RepeatEach<4>(line, sourceWidth, colour);
+    default: break;
   }
   for (int x = 0; x < sourceWidth; ++x) {
     const uint32_t c = colour(x);
@@ -92,16 +95,16 @@ void Repeat(uint32_t* line, const int* widths, int sourceWidth, ColourFn colour)
 
 void PictureScaler::Draw(const uint8_t* indices, const uint32_t* colours, int sourceWidth, int sourceHeight,
                          uint32_t* out, int pitch, int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths) {
+  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths, int uniform) {
     const uint8_t* from = indices + size_t(source) * size_t(sourceWidth);
-    Repeat(line, widths, sourceWidth, [&](int x) { return colours[from[x]]; });
+    Repeat(line, widths, sourceWidth, uniform, [&](int x) { return colours[from[x]]; });
   });
 }
 
 void PictureScaler::Draw(const uint32_t* pixels, int sourceWidth, int sourceHeight, uint32_t* out, int pitch,
                          int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths) {
+  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths, int uniform) {
     const uint32_t* from = pixels + size_t(source) * size_t(sourceWidth);
-    Repeat(line, widths, sourceWidth, [&](int x) { return from[x]; });
+    Repeat(line, widths, sourceWidth, uniform, [&](int x) { return from[x]; });
   });
 }
