@@ -129,9 +129,9 @@ void PictureRenderer::Layout(int columns, int rows, int cellWidth, int cellHeigh
   Chafa& c = *chafa_;
   chafa_canvas_config_set_geometry(c.Config, area_.Columns, area_.Rows);
   if (kind_ == PictureKind::Kitty) {
-    // The terminal scales the image to the area itself: send it at about its own size.
-    chafa_canvas_config_set_cell_geometry(c.Config, std::max(1, kWidth / area_.Columns),
-                                          std::max(1, kHeight / area_.Rows));
+    // The terminal scales the image to the area itself: send it at its own size or just above.
+    chafa_canvas_config_set_cell_geometry(c.Config, (kWidth + area_.Columns - 1) / area_.Columns,
+                                          (kHeight + area_.Rows - 1) / area_.Rows);
   } else {
     chafa_canvas_config_set_cell_geometry(c.Config, known ? cellWidth : 10, known ? cellHeight : 20);
   }

@@ -139,8 +139,9 @@ void TerminalPresenter::Run() {
       }
       if (now >= next || resized) {
         Frame(out);
-        // A frame that took too long is not made up for: the next one comes a period from now.
-        next = std::max(next + kFramePeriod, now + kFramePeriod / 2);
+        // Behind the clock (a slow terminal), the next frame follows at once with the video
+        // state of its own moment: the frames missed are dropped, not made up for.
+        next = std::max(next + kFramePeriod, now);
       }
     } else {
       next = now + std::chrono::milliseconds(100);
