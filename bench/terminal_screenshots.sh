@@ -43,6 +43,6 @@ play() {
   tmux -L "$sock" kill-server
 }
 
-play 160 50 terminal-glow@9.6 terminal-wash@16.6 &
+play 160 50 terminal-glow@9.8 terminal-wash@16.6 &
 play 80 25 terminal-credits@26.6 terminal-farewell@36 &
 wait
