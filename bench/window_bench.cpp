@@ -52,14 +52,13 @@ double Quantile(std::vector<double> v, double q) {
 int Delay() {
   RealTime time;
   std::vector<double> late;
-  const auto start = Clock::now();
-  // Waits run back to back, as the show's frames do: each deadline is 25 ms after the last.
+  // Waits run back to back, as the show's frames do: each deadline is 25 ms after the last,
+  // counted from the program clock's start.
   for (int i = 1; i <= 400; ++i) {
     time.Delay(25);
-    late.push_back(Ms(Clock::now() - (start + i * 25ms)) - 0);
+    late.push_back(time.NowMs() - 25.0 * i);
   }
-  const double total = Ms(Clock::now() - start);
-  // The clock's own start lies a hair before `start`; lateness is measured against 25 ms steps.
+  const double total = time.NowMs();
   std::printf("delay: 400 x 25 ms took %.1f ms (%.4f ms a wait); lateness median %.3f ms, 99th %.3f ms, max %.3f ms\n",
               total, total / 400, Quantile(late, 0.5), Quantile(late, 0.99), Quantile(late, 1.0));
   return 0;

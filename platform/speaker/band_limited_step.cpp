@@ -41,13 +41,9 @@ BandLimitedStep::BandLimitedStep() {
     sum += Impulse(x) / kPhases;
     step[i] = sum;
   }
+  // From the edge itself on, the sharp edge counts as risen.
   table_.resize(n + 1);
-  for (int i = 0; i <= n; ++i) {
-    const double x = -kStepHalfWidth + double(i) / kPhases;
-    table_[i] = step[i] / sum - (x >= 0 ? 1 : 0);
-  }
-  // The entry at the edge itself belongs to both sides; the sharp edge counts it as risen.
-  table_[kStepHalfWidth * kPhases] = step[kStepHalfWidth * kPhases] / sum - 1;
+  for (int i = 0; i <= n; ++i) table_[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
 }
 
 double BandLimitedStep::Residual(double x) const {
