@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "assets/fonts.h"
 #include "platform/colour.h"
 #include "platform/window/bios_keys.h"
 #include "platform/window/screen_fit.h"
+#include "platform/window/screen_snapshot.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
 
@@ -83,6 +85,51 @@ TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
   std::vector<uint32_t> big(960 * 720);
   scaler.Draw(indices.data(), colours, 320, 200, big.data(), 960, 960, 720);
   for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], colours[(x / 3) % 256]) << x;
+}
+
+TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
+  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  video->SetVideoMode(VideoHardware::TextMode);
+  ScreenSnapshot snapshot;
+  EXPECT_TRUE(snapshot.Take(*video, 0));
+  EXPECT_FALSE(snapshot.Take(*video, 1));
+  // The underline cursor at (1,1) blinks every 16 VGA frames: 16 on, 16 off.
+  const auto cursorLit = [&] { return snapshot.Image().Pixels[size_t(14 * kTextWidth + 3)] != 0; };
+  EXPECT_TRUE(cursorLit());
+  EXPECT_FALSE(snapshot.Take(*video, 15));
+  EXPECT_TRUE(snapshot.Take(*video, 16));
+  EXPECT_FALSE(cursorLit());
+  EXPECT_TRUE(snapshot.Take(*video, 32));
+  EXPECT_TRUE(cursorLit());
+
+  // A hidden cursor and no blinking character: the phases pass without a redraw.
+  video->SetCursorShape(14, 0);
+  EXPECT_TRUE(snapshot.Take(*video, 33));
+  EXPECT_FALSE(snapshot.Take(*video, 48));
+  EXPECT_FALSE(snapshot.Take(*video, 64));
+
+  // Attribute bit 7 blinks every 32 frames: a full block at cell (41, 13), white on black.
+  video->SetText((12 * 80 + 40) * 2, 0xDB);
+  video->SetText((12 * 80 + 40) * 2 + 1, 0x8F);
+  const auto blockLit = [&] { return snapshot.Image().Pixels[size_t((12 * 16 + 8) * kTextWidth + 40 * 9 + 4)] != 0; };
+  EXPECT_TRUE(snapshot.Take(*video, 64));
+  EXPECT_TRUE(blockLit());
+  EXPECT_FALSE(snapshot.Take(*video, 80));  // the cursor's phase changes, but none is shown
+  EXPECT_TRUE(snapshot.Take(*video, 96));
+  EXPECT_FALSE(blockLit());
+
+  // In the graphics mode a colour register alone, or one pixel alone, is a change.
+  video->SetVideoMode(VideoHardware::GraphicsMode);
+  EXPECT_TRUE(snapshot.Take(*video, 100));
+  EXPECT_FALSE(snapshot.Take(*video, 101));
+  video->SetDacEntry(200, {1, 2, 3});
+  EXPECT_TRUE(snapshot.Take(*video, 102));
+  EXPECT_FALSE(snapshot.Take(*video, 103));
+  video->SetFrame(63999, 200);
+  EXPECT_TRUE(snapshot.Take(*video, 104));
+  EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({1, 2, 3}));
+  video->SetFrame(64000, 200);  // not shown
+  EXPECT_FALSE(snapshot.Take(*video, 105));
 }
 
 TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
