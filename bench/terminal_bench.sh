@@ -14,13 +14,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 [ -x "$build/wx-owl" ] || { echo "no $build/wx-owl: build first" >&2; exit 1; }
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+sockets=()
+# Whatever happens, the private tmux servers (and the shows in them) end with the script.
+trap 'for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
 printf 'set -g status off\n' > "$work/tmux.conf"
 
 frames() { LC_ALL=C grep -a -o $'\e\\[?2026l' "$1" | wc -l; }
 
 run() {  # COLUMNS ROWS COLORTERM REPAINT
   local columns=$1 rows=$2 colorterm=$3 repaint=$4 sock="wxowl-bench-$$" out="$work/$1x$2-$3-$4"
+  sockets=("$sock")
   tmux -u -L "$sock" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" \
     "env PS1='$ ' LANG=C.UTF-8 COLORTERM=$colorterm bash --norc --noprofile"
   sleep 0.5

@@ -15,7 +15,9 @@ build="${1:-$root/build}"
 out="${2:-$root/docs}"
 mkdir -p "$out"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+sockets=("wxowl-shots-$$-160" "wxowl-shots-$$-80")
+# Whatever happens, the private tmux servers (and the shows in them) end with the script.
+trap 'for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
 printf 'set -g status off\n' > "$work/tmux.conf"
 
 # play COLUMNS ROWS NAME@SECONDS...: one show, a capture at each moment (seconds from the start).
