@@ -82,8 +82,6 @@ struct PictureRenderer::Chafa {
 
 PictureRenderer::PictureRenderer(PictureKind kind, ColourDepth depth, char** environment)
     : kind_(kind), rgb_(kWidth * kHeight) {
-  // One thread: chafa's pool costs more processor time than it saves on pictures this small.
-  chafa_set_n_threads(1);
   if (!TerminalDraws()) {
     symbols_ = std::make_unique<SymbolCells>(kind == PictureKind::Half        ? SymbolSet::Half
                                              : kind == PictureKind::Sextants ? SymbolSet::Sextants
@@ -91,6 +89,8 @@ PictureRenderer::PictureRenderer(PictureKind kind, ColourDepth depth, char** env
                                              depth);
     return;
   }
+  // One thread: chafa's pool costs more processor time than it saves on pictures this small.
+  chafa_set_n_threads(1);
   chafa_ = std::make_unique<Chafa>();
   Chafa& c = *chafa_;
   chafa_canvas_config_set_pixel_mode(c.Config,

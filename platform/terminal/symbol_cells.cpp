@@ -34,6 +34,8 @@ SymbolCells::SymbolCells(SymbolSet set, ColourDepth depth)
       chafa_(std::make_unique<Chafa>()),
       strip_(size_t(kStripCells) * kDots * kDots * 4),
       known_(kKnownCells) {
+  // One thread: chafa's pool costs more processor time than it saves on strips this small.
+  chafa_set_n_threads(1);
   Chafa& c = *chafa_;
   chafa_symbol_map_add_by_tags(c.Symbols, SymbolTags(set));
   chafa_canvas_config_set_symbol_map(c.Config, c.Symbols);
