@@ -17,8 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 70);
-// The adapter blinks characters with attribute bit 7 every 16 of its 70 frames a second.
-constexpr int64_t kBlinkHalfPeriodMs = 16 * 1000 / 70;
+// The adapter blinks characters with attribute bit 7 every 32 of its 70 frames a second,
+// as the window shows them.
+constexpr int64_t kBlinkHalfPeriodMs = 32 * 1000 / 70;
 // Deletes the one kitty image the picture uses.
 constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
