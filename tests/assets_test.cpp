@@ -2,6 +2,8 @@
 // table and the two glyph sets.
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -247,15 +249,7 @@ TEST(CreditsTable, NamedRecords) {
 }
 
 TEST(CreditsTable, SpellsTheCreditsTextInReadingOrder) {
-  const std::string text[7] = {
-      "Coded by Mr. Tinder [KeL]",
-      "VGA logo by Bramblethorn 42 [KeL]",
-      "",
-      "The owl picture was originally scanned, but underwent heavy modification",
-      "to get all that color logic to work... And if you don't like the small",
-      "font below the picture, don't blame me, it's from YOUR rom! (in the",
-      "$f000:$fa6e to $f000:$fa6e+128*8 region, a fun place i just discovered)",
-  };
+  const char* const* text = kCreditRows;
   const int perRow[7] = {21, 28, 0, 63, 56, 55, 62};
   std::string rebuilt[7];
   int count[7] = {};

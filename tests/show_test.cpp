@@ -44,21 +44,15 @@ size_t IndexOf(const std::vector<TraceLine>& trace, const std::string& op, size_
 TEST(Show, FullRunEndsOnTheFarewellScreen) {
   const CaptureRun run = Capture(Show(1, {{12000, 13, 0}}));
   ASSERT_EQ(run.Result.Status, 0) << run.Result.Error;
-  const std::vector<std::string> credits = {
-      "Coded by Mr. Tinder [KeL]",
-      "VGA logo by Bramblethorn 42 [KeL]",
-      "",
-      "The owl picture was originally scanned, but underwent heavy modification",
-      "to get all that color logic to work... And if you don't like the small",
-      "font below the picture, don't blame me, it's from YOUR rom! (in the",
-      "$f000:$fa6e to $f000:$fa6e+128*8 region, a fun place i just discovered)",
+  std::vector<std::string> credits(kCreditRows, kCreditRows + 7);
+  credits.insert(credits.end(), {
       "",
       "Hey Lamplight, this ending was much more krad than LL-KRAMP's :)",
       "No other greets this time... I greeted enough people in wx-qrn.exe to",
       "last until 1998 :)",
       "",
       "Type WX-OWL /? to check out an elite utility i wrote.",
-  };
+  });
   for (int row = 1; row <= 25; ++row) {
     std::string expected = row <= int(credits.size()) ? credits[row - 1] : "";
     expected.resize(80, ' ');

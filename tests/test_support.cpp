@@ -22,6 +22,16 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+const char* const kCreditRows[7] = {
+    "Coded by Mr. Tinder [KeL]",
+    "VGA logo by Bramblethorn 42 [KeL]",
+    "",
+    "The owl picture was originally scanned, but underwent heavy modification",
+    "to get all that color logic to work... And if you don't like the small",
+    "font below the picture, don't blame me, it's from YOUR rom! (in the",
+    "$f000:$fa6e to $f000:$fa6e+128*8 region, a fun place i just discovered)",
+};
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -32,6 +32,9 @@ struct CaptureRun {
 };
 CaptureRun Capture(CaptureOptions options);
 
+// The seven rows of the credits text as the screen must show them.
+extern const char* const kCreditRows[7];
+
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // The value of a JSON number or string field in one trace line, or "" when absent.
