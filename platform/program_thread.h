@@ -34,8 +34,6 @@ class ProgramThread final : private Host {
   // Ends the run at once with this status; the program thread stops at its next service call.
   void Abort(int status);
   bool BreakPending() const { return machine_.BreakPending(); }
-  // The program clock, in milliseconds since the start.
-  double ProgramMs() { return time_.NowMs(); }
   // The report line of a failed file operation, once the program has ended with one.
   std::string FailureLine() const;
 

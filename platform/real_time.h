@@ -23,7 +23,6 @@ class RealTime {
   bool PayCopy(uint32_t bytes);
   // Wakes a sleeping Delay at once, for good (the run is ending).
   void Interrupt();
-  bool Interrupted() const { return interrupted_.load(); }
 
  private:
   bool SleepUntil(Clock::time_point deadline);
