@@ -1,28 +1,41 @@
 // A Machine on a plain host for tests that drive the services directly or watch a run from
-// inside: time stands still but for DelayMs, keys are pushed by the test, no key ever comes
-// to a blocking read, and every event reaches the test the moment it happens.
+// inside: virtual time moves only with DelayMs and video-memory copies, keys arrive at their
+// given times (a blocking read with none left ends the run), and every event reaches the test
+// the moment it happens.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "assets/fonts.h"
+#include "platform/capture/capture_options.h"
 #include "platform/machine.h"
 
 class RigHost final : public Host {
  public:
   std::function<void(const Event&)> Watch;
+  std::vector<CaptureKey> Keys;  // in arrival order
+  uint32_t Seed = 1;
   std::string Reported;  // what the failure stop wrote to standard output
 
-  double NowMs() override { return 0; }
-  void Delay(uint16_t) override {}
-  void PayCopy(uint32_t) override {}
-  void WaitForKey(Machine&) override { throw ProgramEnd{-1}; }
+  double NowMs() override { return double(now_) / 1e6; }
+  void Checkpoint(Machine& machine) override {
+    for (; next_ < Keys.size() && Keys[next_].Ms * 1'000'000 <= now_; ++next_)
+      machine.Keyboard().Push(Keys[next_].Code, Keys[next_].Scan);
+  }
+  void Delay(uint16_t ms) override { now_ += int64_t(ms) * 1'000'000; }
+  void PayCopy(uint32_t bytes) override { now_ += int64_t(bytes) * 250; }
+  void WaitForKey(Machine&) override {
+    if (next_ >= Keys.size()) throw ProgramEnd{-1};
+    now_ = std::max(now_, Keys[next_].Ms * 1'000'000);
+  }
   void Speaker(bool, uint16_t) override {}
-  uint32_t RandomSeed() override { return 1; }
+  uint32_t RandomSeed() override { return Seed; }
   void OnEvent(const Event& event) override {
     if (Watch) Watch(event);
   }
@@ -30,6 +43,10 @@ class RigHost final : public Host {
     Reported += line;
     Reported += '\n';
   }
+
+ private:
+  int64_t now_ = 0;
+  size_t next_ = 0;
 };
 
 struct Rig {

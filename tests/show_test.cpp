@@ -5,6 +5,7 @@
 #include <set>
 
 #include "show/assets.h"
+#include "tests/machine_rig.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -222,14 +223,15 @@ TEST(Farewell, PulseStepsThroughItsFourStages) {
 
 // The state of video memory and registers at the moments the scenes pass.
 TEST(Scenes, VideoStateAtEachStage) {
-  WatchedRun run;
-  run.Seed = 5;
-  run.Keys = {{9000, 13, 0}};
+  Rig rig;
+  rig.Host.Seed = 5;
+  rig.Host.Keys = {{9000, 13, 0}};
+  const VideoHardware& v = *rig.Video;
   int delays25 = 0, delays15 = 0, delays10 = 0;
   int graphicsDelays = 0;
   bool checkedStatic = false, checkedWash = false, checkedFade = false, checkedCredits = false,
        checkedPulse = false;
-  run.Watch = [&](const Event& e, double, const VideoHardware& v) {
+  rig.Host.Watch = [&](const Event& e) {
     if (std::string_view(e.Op) != "DelayMs") return;
     const int ms = int(e.Find("ms")->Int);
     if (v.Mode() == VideoHardware::GraphicsMode) ++graphicsDelays;
@@ -326,7 +328,8 @@ TEST(Scenes, VideoStateAtEachStage) {
       EXPECT_EQ(Dac(v, 60), (Rgb6{43, 43, 43}));
     }
   };
-  EXPECT_EQ(RunWatched(run), 0);
+  DriveC noDrive(std::nullopt);
+  EXPECT_EQ(rig.Run(noDrive, ""), 0);
   EXPECT_TRUE(checkedStatic && checkedWash && checkedFade && checkedCredits && checkedPulse);
 }
 

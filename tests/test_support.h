@@ -43,18 +43,3 @@ std::string Field(const std::string& json, const std::string& name);
 std::string ScreenRow(const std::string& screen, const std::string& array, int row);
 int CountOp(const std::vector<TraceLine>& trace, const std::string& op);
 
-#include <functional>
-
-#include "platform/events.h"
-#include "platform/video_hardware.h"
-
-// Runs the program in this process in virtual time and lets a test look at the video
-// hardware at every event, the moment the event happens. Returns the exit status.
-struct WatchedRun {
-  std::vector<std::string> Args;
-  std::vector<CaptureKey> Keys;  // in arrival order
-  uint32_t Seed = 1;
-  std::string DriveFolder;  // empty: no drive C
-  std::function<void(const Event& event, double ms, const VideoHardware& video)> Watch;
-};
-int RunWatched(const WatchedRun& run);
