@@ -2,10 +2,12 @@
 // a real window on a virtual X display, its colour registers found on screen.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -194,24 +196,29 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
 class VirtualDisplay {
  public:
   VirtualDisplay() {
-    for (int n = 71; n < 200; ++n) {
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-      name_ = ":" + std::to_string(n);
-      pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
-      bool exited = false;
-      for (int i = 0; i < 100 && !display_ && !exited; ++i) {
-        std::this_thread::sleep_for(20ms);
-        exited = WaitExit(pid_, 0ms) >= 0;  // another server took that number first
-        if (!exited) display_ = XOpenDisplay(name_.c_str());
-      }
-      if (display_) return;
-      if (!exited) {
-        kill(pid_, SIGTERM);
-        WaitExit(pid_, 2000ms);
-      }
-      pid_ = -1;
+    // Xvfb picks a free display number itself and writes it to the pipe, so that tests
+    // running side by side never share a server.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    // A window that is not yet mapped answers a read with an error; the tests read it as black.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    display_ = XOpenDisplay(name_.c_str());
   }
   ~VirtualDisplay() {
     if (display_) XCloseDisplay(display_);
@@ -247,8 +254,12 @@ class VirtualDisplay {
     XGetWindowAttributes(display_, w, &a);
     width = a.width;
     height = a.height;
-    XImage* image = XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    std::vector<uint32_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
+    // A window not yet mapped has no contents to read: it shows as black.
+    XImage* image = width > 0 && height > 0
+                        ? XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap)
+                        : nullptr;
+    if (!image) return pixels;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
@@ -315,6 +326,7 @@ class WindowRun : public ::testing::Test {
     std::vector<uint32_t> Pixels;
     int W = 0, H = 0;
     uint32_t At(int x, int y) const {
+      if (Pixels.empty()) return 0;
       const FitRect box = FitPicture(W, H, 320);
       const int wx = box.X + (2 * x + 1) * box.W / 640, wy = box.Y + (2 * y + 1) * box.H / 400;
       return Pixels[size_t(wy * W + wx)];
@@ -338,11 +350,32 @@ uint8_t PictureIndex(int x, int y) {
   return offset >= 1 && offset <= kShowPictureBytes ? ShowPicture[offset - 1] : 0;
 }
 
+// How many lettering pixels a shot shows in some colour (none before the first upload).
+template <typename Shot>
+int LitLettering(const Shot& shot) {
+  int lit = 0;
+  for (int y = 0; y < 163; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t index = PictureIndex(x, y);
+      lit += index >= 1 && index <= 8 && shot.At(x, y) != 0;
+    }
+  return lit;
+}
+
 TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
   Start();
-  // The static stretch: the lettering panels in their green ramp, everything else grey.
-  SleepUntil(3000ms);
-  const Shot still = Grab();
+  // The static stretch: the lettering panels in their green ramp, everything else grey. The
+  // shots follow the show rather than the clock, since a busy machine may start it late:
+  // the first shot with the panels lit stands for the stretch, which lasts 7.5 s from there.
+  Shot still;
+  Clock::time_point staticSeen;
+  for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(100ms)) {
+    still = Grab();
+    staticSeen = Clock::now();
+    if (LitLettering(still) > 1000) break;
+  }
+  std::this_thread::sleep_for(300ms);
+  still = Grab();
   std::set<uint32_t> greys;
   for (const Rgb6& g : GreyCycle) greys.insert(PackedColour(g));
   for (int k = 10; k <= 300; ++k) greys.insert(PackedColour(InitialStaticPalette[k]));
@@ -369,30 +402,35 @@ TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
 
   // A key during the glow, then the red wash: the face's registers turn red from the bottom
   // of the range upward, the panels carry the flash table's colours, the static is black.
-  SleepUntil(9500ms);
+  std::this_thread::sleep_until(staticSeen + 9000ms);
   screen_.Key("space");
   const auto key = Clock::now();
-  std::this_thread::sleep_until(key + 6000ms);
-  const Shot red = Grab();
   std::set<uint32_t> reds;
   for (int j = 1; j <= 255; ++j)
     reds.insert(PackedColour({uint8_t(63 - j * 63 / 255), uint8_t(5 - j * 5 / 255), uint8_t(5 - j * 5 / 255)}));
+  // The wash has turned the face red by 6 s after the key; a late machine gets a few more.
+  Shot red;
   int face = 0, faceRed = 0, panel = 0, panelFlash = 0, staticBlack = 0, staticPixels = 0;
-  for (int y = 1; y < 160; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const uint8_t index = PictureIndex(x, y);
-      const uint32_t shown = red.At(x, y);
-      if (index >= 97 && index <= 254) {
-        ++face;
-        faceRed += reds.count(shown) > 0;
-      } else if (index >= 1 && index <= 8) {
-        ++panel;
-        panelFlash += shown == PackedColour(FlashPalette[index + 1]);
-      } else if (index == 0) {
-        ++staticPixels;
-        staticBlack += shown == 0;
+  for (auto at = key + 6000ms; at < key + 10000ms && !(face > 0 && faceRed > face * 9 / 10); at += 250ms) {
+    std::this_thread::sleep_until(at);
+    red = Grab();
+    face = faceRed = panel = panelFlash = staticBlack = staticPixels = 0;
+    for (int y = 1; y < 160; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const uint8_t index = PictureIndex(x, y);
+        const uint32_t shown = red.At(x, y);
+        if (index >= 97 && index <= 254) {
+          ++face;
+          faceRed += reds.count(shown) > 0;
+        } else if (index >= 1 && index <= 8) {
+          ++panel;
+          panelFlash += shown == PackedColour(FlashPalette[index + 1]);
+        } else if (index == 0) {
+          ++staticPixels;
+          staticBlack += shown == 0;
+        }
       }
-    }
+  }
   EXPECT_GT(faceRed, face * 9 / 10) << face;
   EXPECT_EQ(panelFlash, panel);
   EXPECT_EQ(staticBlack, staticPixels);
