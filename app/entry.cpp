@@ -5,6 +5,8 @@
 #include "show/closing_scenes.h"
 #include "show/opening_scenes.h"
 
+namespace wxowl {
+
 void RunProgram(MachineServices& machine, VideoHardware& video) {
   // A fresh block of globals for every run.
   Program program{machine, video, ProgramState{}};
@@ -20,3 +22,5 @@ void RunProgram(MachineServices& machine, VideoHardware& video) {
   RunFarewell(program);
   machine.ExitProgram(0);
 }
+
+}  // namespace wxowl

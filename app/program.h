@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "platform/machine_services.h"
-#include "platform/video_hardware.h"
+#include "interface/machine_services.h"
+#include "interface/video_hardware.h"
 #include "show/assets.h"
+
+namespace wxowl {
 
 struct LetterPosition {
   uint8_t Column, Row;
@@ -32,3 +34,5 @@ struct Program {
 
 // Runs the program from its start to its exit; it ends through ExitProgram, never by returning.
 void RunProgram(MachineServices& machine, VideoHardware& video);
+
+}  // namespace wxowl

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/fonts.h"
-#include "platform/cp437.h"
-#include "platform/png_writer.h"
+#include "vga/fonts.h"
+#include "display/cp437.h"
+#include "display/png_writer.h"
+
+using namespace wxowl;
 
 namespace {
 

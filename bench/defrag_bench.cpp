@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/capture/capture_host.h"
+#include "app/program.h"
+#include "hosts/capture/capture_host.h"
+
+using namespace wxowl;
 
 namespace {
 
@@ -25,7 +28,7 @@ void BM_DefragmenterRun(benchmark::State& state) {
   options.DriveC = folder;
   options.ProgramArgs = {"/?"};
   for (auto _ : state) {
-    const CaptureResult result = RunCapture(options);
+    const CaptureResult result = RunCapture(options, RunProgram);
     if (result.Status != 0) state.SkipWithError(("exit status " + std::to_string(result.Status)).c_str());
   }
   std::filesystem::remove_all(folder);

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/capture/capture_host.h"
+#include "app/program.h"
+#include "hosts/capture/capture_host.h"
+
+using namespace wxowl;
 
 namespace {
 
@@ -17,7 +20,7 @@ void RunShow(benchmark::State& state, bool trace) {
   if (trace) options.TracePath = path;
   double virtualMs = 0;
   for (auto _ : state) {
-    const CaptureResult result = RunCapture(options);
+    const CaptureResult result = RunCapture(options, RunProgram);
     if (result.Status != 0) state.SkipWithError(result.Error.c_str());
     virtualMs = result.VirtualMs;
   }

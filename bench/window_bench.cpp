@@ -25,17 +25,20 @@
 #include <thread>
 #include <vector>
 
-#include "assets/fonts.h"
-#include "platform/capture/capture_host.h"
-#include "platform/colour.h"
-#include "platform/program_thread.h"
-#include "platform/real_time.h"
-#include "platform/window/canvas.h"
-#include "platform/window/presenter.h"
+#include "app/program.h"
+#include "hosts/capture/capture_host.h"
+#include "display/colour.h"
+#include "display/vga_timing.h"
+#include "machine/program_thread.h"
+#include "machine/real_time.h"
+#include "hosts/window/canvas.h"
+#include "hosts/window/presenter.h"
 
 // Last: Xlib's macros would clash with the program's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+using namespace wxowl;
 
 namespace {
 
@@ -78,7 +81,7 @@ double BusMs() {
   options.Keys = {{12000, 13, 0}};
   options.NoDriveC = true;
   options.TracePath = path;
-  const CaptureResult result = RunCapture(options);
+  const CaptureResult result = RunCapture(options, RunProgram);
   double delays = 0;
   std::ifstream trace(path);
   for (std::string line; std::getline(trace, line);)
@@ -91,14 +94,14 @@ double BusMs() {
 int Show(int runs) {
   const double busMs = BusMs();
   for (int run = 1; run <= runs; ++run) {
-    auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+    auto video = std::make_unique<VgaAdapter>();
     double delays = 0;
     bool keyGiven = false;
     ProgramThread* self = nullptr;
-    ProgramThread program(*video, "", std::nullopt, nullptr, [&](const Event& event, const Machine&) {
-      if (std::strcmp(event.Op, "DelayMs") == 0) delays += double(event.Find("ms")->Int);
+    ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr, [&](const Event& event, const Machine&) {
+      if (event.Op == EventOp::DelayMs) delays += double(event.Find("ms")->Int);
       // A key the moment the glow scene first looks for one: it shows one frame and moves on.
-      if (std::strcmp(event.Op, "KeyAvailable") == 0 && !keyGiven) {
+      if (event.Op == EventOp::KeyAvailable && !keyGiven) {
         keyGiven = true;
         self->PushKey(13);
       }
@@ -127,7 +130,7 @@ int Latency() {
   std::unique_ptr<Canvas> canvas = OpenCanvas(window, false);
   if (!window || !canvas) return 1;
   Presenter presenter(std::move(canvas), kVgaFrameHz);
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
 
   // Colour register 0 (the top-left pixel) takes a new colour at random moments.

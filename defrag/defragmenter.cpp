@@ -1,5 +1,7 @@
 #include "defrag/defragmenter.h"
 
+namespace wxowl {
+
 namespace {
 
 constexpr uint8_t kDriveC = 3;
@@ -98,3 +100,5 @@ void RunDefragmenter(Program& program) {
   }
   m.ExitProgram(0);
 }
+
+}  // namespace wxowl

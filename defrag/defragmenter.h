@@ -3,5 +3,9 @@
 
 #include "app/program.h"
 
+namespace wxowl {
+
 // Ends the program through ExitProgram.
 void RunDefragmenter(Program& program);
+
+}  // namespace wxowl

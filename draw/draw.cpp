@@ -1,5 +1,7 @@
 #include "draw/draw.h"
 
+namespace wxowl {
+
 void DrawGlyph(VideoHardware& video, uint8_t character, uint16_t x, uint16_t y, uint8_t colour) {
   // The ROM holds glyphs for codes 0..127 only; the others draw nothing.
   if (character > 127) return;
@@ -27,3 +29,5 @@ void SetCursorVisible(VideoHardware& video, bool on) {
   else
     video.SetCursorShape(14, 0);
 }
+
+}  // namespace wxowl

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/video_hardware.h"
+#include "interface/video_hardware.h"
+
+namespace wxowl {
 
 // Draws the 8x8 glyph with its top row on row y + 1 and its left column on x; clear bits are
 // transparent. Offsets wrap at 64 KiB.
@@ -15,3 +17,5 @@ void DrawString(VideoHardware& video, std::string_view text, uint16_t x, uint16_
 // Column 0 of a row addresses column 80 of the row above.
 void PutCell(VideoHardware& video, uint8_t character, uint8_t column, uint8_t row, uint8_t attribute);
 void SetCursorVisible(VideoHardware& video, bool on);
+
+}  // namespace wxowl

@@ -2,6 +2,8 @@
 
 #include "draw/draw.h"
 
+namespace wxowl {
+
 namespace {
 
 constexpr uint8_t kBlank = 32;
@@ -65,3 +67,5 @@ void RunCreditsAssembly(Program& program) {
     m.SpeakerOff();
   } while (s.J != kCreditLetters);
 }
+
+}  // namespace wxowl

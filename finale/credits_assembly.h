@@ -2,4 +2,8 @@
 
 #include "app/program.h"
 
+namespace wxowl {
+
 void RunCreditsAssembly(Program& program);
+
+}  // namespace wxowl

@@ -2,6 +2,8 @@
 
 #include "draw/draw.h"
 
+namespace wxowl {
+
 void RunFarewell(Program& program) {
   MachineServices& m = program.Machine;
   VideoHardware& v = program.Video;
@@ -45,3 +47,5 @@ void RunFarewell(Program& program) {
   m.PutText("Type WX-OWL /? to check out an elite utility i wrote.");
   m.EndLine();
 }
+
+}  // namespace wxowl

@@ -2,4 +2,8 @@
 
 #include "app/program.h"
 
+namespace wxowl {
+
 void RunFarewell(Program& program);
+
+}  // namespace wxowl

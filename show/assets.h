@@ -6,6 +6,8 @@
 
 #include "show/palette_table.h"
 
+namespace wxowl {
+
 // The contents the two working tables start every run with.
 extern const WorkingPalette InitialGlowPalette;
 extern const WorkingPalette InitialStaticPalette;
@@ -23,3 +25,5 @@ extern const std::array<CreditRecord, kCreditLetters> CreditsTable;
 // Picture byte i (1-based) belongs at frame-buffer offset i and is ShowPicture[i - 1].
 constexpr int kShowPictureBytes = 52417;
 extern const uint8_t ShowPicture[kShowPictureBytes];
+
+}  // namespace wxowl

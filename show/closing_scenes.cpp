@@ -4,6 +4,8 @@
 #include "show/opening_scenes.h"
 #include "show/palette_cycler.h"
 
+namespace wxowl {
+
 namespace {
 
 constexpr uint8_t kCaption = 255;
@@ -89,3 +91,5 @@ void RunClosingScenes(Program& program) {
   // The key that ended the glow is still waiting; it is taken here.
   m.ReadKeyCode();
 }
+
+}  // namespace wxowl

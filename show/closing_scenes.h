@@ -2,4 +2,8 @@
 
 #include "app/program.h"
 
+namespace wxowl {
+
 void RunClosingScenes(Program& program);
+
+}  // namespace wxowl

@@ -3,6 +3,8 @@
 #include "draw/draw.h"
 #include "show/palette_cycler.h"
 
+namespace wxowl {
+
 namespace {
 
 // The rows below the picture, from its last byte to one past the shown screen.
@@ -49,3 +51,5 @@ void RunOpeningScenes(Program& program) {
     CycleFrame(program, s.GlowPalette);
   } while (!m.KeyAvailable());
 }
+
+}  // namespace wxowl

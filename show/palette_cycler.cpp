@@ -1,5 +1,7 @@
 #include "show/palette_cycler.h"
 
+namespace wxowl {
+
 void RotatePalette(ProgramState& state, WorkingPalette& table) {
   // On the 1-based byte view: save entry 300, move bytes 900 down to 52 up by three, and put
   // the saved entry into entry 17.
@@ -23,3 +25,5 @@ void CycleFrame(Program& program, WorkingPalette& table) {
   UploadPalette(program.Video, table, 1, 256);
   program.Machine.DelayMs(25);
 }
+
+}  // namespace wxowl

@@ -3,6 +3,8 @@
 
 #include "app/program.h"
 
+namespace wxowl {
+
 // Entry 300 moves to entry 17, entries 17..299 move up one place; entries 1..16 stay.
 void RotatePalette(ProgramState& state, WorkingPalette& table);
 // Gives the four static entries 13..16 the greys of the current twinkle phase, then advances it.
@@ -14,3 +16,5 @@ void UploadPalette(VideoHardware& video, const PaletteTable<N>& table, int first
 }
 // One frame of the show: rotate, twinkle, load all 256 registers, wait 25 ms.
 void CycleFrame(Program& program, WorkingPalette& table);
+
+}  // namespace wxowl

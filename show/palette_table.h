@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/video_hardware.h"
+#include "interface/video_hardware.h"
+
+namespace wxowl {
 
 template <int N>
 struct PaletteTable {
@@ -20,3 +22,5 @@ struct PaletteTable {
 };
 
 using WorkingPalette = PaletteTable<300>;
+
+}  // namespace wxowl

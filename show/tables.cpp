@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace wxowl {
+
 const Rgb6 GreyCycle[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
 
 namespace {
@@ -110,3 +112,5 @@ const WorkingPalette InitialStaticPalette = MakeStaticPalette();
 const PaletteTable<17> FlashPalette = MakeFlashPalette();
 
 const std::array<CreditRecord, kCreditLetters> CreditsTable = MakeCredits();
+
+}  // namespace wxowl

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/fonts.h"
+#include "vga/fonts.h"
 #include "draw/draw.h"
 #include "show/assets.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -338,7 +340,7 @@ TEST(Fonts, RomCapitalASitsAboveTheBaselineRow) {
 }
 
 TEST(Fonts, CallDrawsExactlyTheRomGlyphsInItsCells) {
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
   DrawString(*video, "Call.", 138, 175, 255);
   Bounds b;
@@ -365,3 +367,5 @@ TEST(Fonts, CallDrawsExactlyTheRomGlyphsInItsCells) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/program.h"
 #include "tests/test_support.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -147,7 +150,7 @@ TEST(CaptureHost, BreakAfterTheNthEventCountsEventsWithoutATraceToo) {
   options.ProgramArgs = {"/?"};
   options.BreakAfterEvent = 3;
   options.ScreenPath = out.File("screen.json");
-  EXPECT_EQ(RunCapture(options).Status, 255);
+  EXPECT_EQ(RunCapture(options, RunProgram).Status, 255);
   EXPECT_EQ(ScreenRow(ReadFile(options.ScreenPath), "text", 1), "^C" + std::string(78, ' '));
 }
 
@@ -239,3 +242,5 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
 }
 
 }  // namespace
+
+}  // namespace wxowl

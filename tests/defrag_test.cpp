@@ -13,6 +13,8 @@
 #include "tests/machine_rig.h"
 #include "tests/test_support.h"
 
+namespace wxowl {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,8 +172,8 @@ TEST(Defragmenter, EachPassLeavesTenBytesPerWriteAndOnlyFullBuffersReachTheDisk)
                          ": " + std::to_string(size) + " bytes, expected " + std::to_string(expected));
   };
   rig.Host.Watch = [&](const Event& e) {
-    const std::string_view op = e.Op;
-    if (op == "CreateFile") {
+    const EventOp op = e.Op;
+    if (op == EventOp::CreateFile) {
       if (pass > 0) {
         expectSize(10 * write / 128 * 128, "CreateFile");
         // The program still holds the file open; under another name its close stays visible.
@@ -179,10 +181,10 @@ TEST(Defragmenter, EachPassLeavesTenBytesPerWriteAndOnlyFullBuffersReachTheDisk)
       }
       ++pass;
       write = 0;
-    } else if (op == "AppendText") {
+    } else if (op == EventOp::AppendText) {
       ++write;
       expectSize(10 * (write - 1) / 128 * 128, "AppendText");
-    } else if (op == "DeleteFile") {
+    } else if (op == EventOp::DeleteFile) {
       expectSize(2000, "DeleteFile");
     }
   };
@@ -445,3 +447,5 @@ TEST(Defragmenter, DriveFaultsStopWithTheirDosErrorNumbers) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

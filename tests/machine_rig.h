@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "assets/fonts.h"
-#include "platform/capture/capture_options.h"
-#include "platform/machine.h"
+#include "hosts/capture/capture_options.h"
+#include "machine/machine.h"
+#include "vga/vga_view.h"
+
+namespace wxowl {
 
 class RigHost final : public Host {
  public:
@@ -50,8 +52,9 @@ class RigHost final : public Host {
 };
 
 struct Rig {
-  std::unique_ptr<VideoHardware> Video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  std::unique_ptr<VgaAdapter> Video = std::make_unique<VgaAdapter>();
   RigHost Host;
+  VgaView View() const { return VgaView(*Video); }
 
   // Character and attribute of a cell, 1-based.
   char Char(int column, int row) const { return char(Video->Text(uint16_t(((row - 1) * 80 + column - 1) * 2))); }
@@ -73,3 +76,5 @@ struct Rig {
     return -2;
   }
 };
+
+}  // namespace wxowl

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/capture/trace_writer.h"
 #include "tests/machine_rig.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -18,7 +21,7 @@ struct ConsoleFixture : ::testing::Test {
 
   ConsoleFixture() {
     rig.Host.Watch = [this](const Event& e) {
-      std::string op = e.Op;
+      std::string op = EventName(e.Op);
       if (e.Find("result")) op += "=" + std::to_string(e.Find("result")->Int);
       ops.push_back(op);
     };
@@ -265,3 +268,5 @@ TEST(DriveSizes, ClampKeepsTheUsedSpaceTrueWithinSigned32Bits) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <thread>
 
-#include "assets/fonts.h"
-#include "platform/program_thread.h"
-#include "platform/screen_image.h"
+#include "app/program.h"
+#include "machine/program_thread.h"
+#include "display/screen_image.h"
+#include "vga/vga_view.h"
 #include "tests/test_support.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -18,8 +21,8 @@ using namespace std::chrono_literals;
 // Reads everything a presenter reads, as fast as it can, until told to stop.
 class Presenter {
  public:
-  explicit Presenter(const VideoHardware& video)
-      : thread_([this, &video] {
+  explicit Presenter(VgaView video)
+      : thread_([this, video] {
           while (!stop_.load()) {
             CaptureScreen(video);
             ++frames_;
@@ -38,13 +41,13 @@ class Presenter {
 };
 
 TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
-  ProgramThread program(*video, "", std::nullopt, nullptr);
+  auto video = std::make_unique<VgaAdapter>();
+  ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr);
   Presenter presenter(*video);
   program.Start();
   std::this_thread::sleep_for(400ms);
   EXPECT_FALSE(program.Finished());
-  EXPECT_EQ(video->Mode(), VideoHardware::GraphicsMode);
+  EXPECT_EQ(VgaView(*video).Mode(), VideoHardware::GraphicsMode);
   const auto asked = std::chrono::steady_clock::now();
   program.Abort(255);
   EXPECT_EQ(program.Join(), 255);
@@ -54,8 +57,8 @@ TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
 
 TEST(ProgramThread, ConsoleUtilityRunsToItsEnd) {
   TempDir drive;
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
-  ProgramThread program(*video, "/?", drive.Path(), nullptr);
+  auto video = std::make_unique<VgaAdapter>();
+  ProgramThread program(RunProgram, *video, "/?", drive.Path(), nullptr);
   Presenter presenter(*video);
   program.Start();
   EXPECT_EQ(program.Join(), 0);
@@ -63,3 +66,5 @@ TEST(ProgramThread, ConsoleUtilityRunsToItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

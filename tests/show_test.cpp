@@ -8,10 +8,12 @@
 #include "tests/machine_rig.h"
 #include "tests/test_support.h"
 
+namespace wxowl {
+
 namespace {
 
-Rgb6 Dac(const VideoHardware& v, int i) { return v.DacEntry(uint8_t(i)); }
-uint8_t Pixel(const VideoHardware& v, int x, int y) { return v.Frame(uint16_t(y * 320 + x)); }
+Rgb6 Dac(const VgaView& v, int i) { return v.DacEntry(uint8_t(i)); }
+uint8_t Pixel(const VgaView& v, int x, int y) { return v.Frame(uint16_t(y * 320 + x)); }
 
 CaptureOptions Show(uint32_t seed, std::vector<CaptureKey> keys) {
   CaptureOptions o;
@@ -226,13 +228,13 @@ TEST(Scenes, VideoStateAtEachStage) {
   Rig rig;
   rig.Host.Seed = 5;
   rig.Host.Keys = {{9000, 13, 0}};
-  const VideoHardware& v = *rig.Video;
+  const VgaView v = rig.View();
   int delays25 = 0, delays15 = 0, delays10 = 0;
   int graphicsDelays = 0;
   bool checkedStatic = false, checkedWash = false, checkedFade = false, checkedCredits = false,
        checkedPulse = false;
   rig.Host.Watch = [&](const Event& e) {
-    if (std::string_view(e.Op) != "DelayMs") return;
+    if (e.Op != EventOp::DelayMs) return;
     const int ms = int(e.Find("ms")->Int);
     if (v.Mode() == VideoHardware::GraphicsMode) ++graphicsDelays;
     if (ms == 25) ++delays25;
@@ -320,7 +322,7 @@ TEST(Scenes, VideoStateAtEachStage) {
       EXPECT_LE(blankTargets, 2);
       EXPECT_EQ(Dac(v, 4), (Rgb6{42, 0, 0}));
       EXPECT_EQ(Dac(v, 60), (Rgb6{63, 21, 21}));
-      EXPECT_FALSE(v.CursorVisible());
+      EXPECT_FALSE(v.Cursor().Visible());
     }
     if (ms == 10 && checkedCredits && ++delays10 == 87) {
       checkedPulse = true;
@@ -334,3 +336,5 @@ TEST(Scenes, VideoStateAtEachStage) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

@@ -10,10 +10,13 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/speaker/speaker_audio.h"
-#include "platform/speaker/speaker_engine.h"
-#include "platform/speaker/wav_recorder.h"
+#include "app/program.h"
+#include "hosts/sound/speaker_audio.h"
+#include "machine/speaker_engine.h"
+#include "machine/wav_recorder.h"
 #include "tests/test_support.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -155,7 +158,7 @@ TEST(SpeakerWav, CreditsOfAWholeRunHoldTonesOfTheirRangeOnly) {
   };
   std::vector<Change> changes;
   const CaptureResult result =
-      RunCapture(options, [&](int64_t ns, bool on, uint16_t hz) { changes.push_back({ns, on ? hz : uint16_t(0)}); });
+      RunCapture(options, RunProgram, [&](int64_t ns, bool on, uint16_t hz) { changes.push_back({ns, on ? hz : uint16_t(0)}); });
   ASSERT_EQ(result.Status, 0) << result.Error;
   ASSERT_GT(changes.size(), 1000u);
 
@@ -221,3 +224,5 @@ TEST(SpeakerAudio, OpensOrSaysWhyNot) {
   audio.reset();
   if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
 }
+
+}  // namespace wxowl

@@ -13,15 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/colour.h"
-#include "platform/terminal/cell_screen.h"
-#include "platform/terminal/picture.h"
-#include "platform/terminal/symbol_cells.h"
-#include "platform/terminal/terminal_colour.h"
-#include "platform/terminal/terminal_keys.h"
-#include "platform/terminal/text_cells.h"
+#include "display/colour.h"
+#include "hosts/terminal/cell_screen.h"
+#include "hosts/terminal/picture.h"
+#include "hosts/terminal/symbol_cells.h"
+#include "hosts/terminal/terminal_colour.h"
+#include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/text_cells.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -529,3 +531,5 @@ TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

@@ -1,3 +1,4 @@
+#include "app/program.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+namespace wxowl {
 
 namespace fs = std::filesystem;
 
@@ -89,7 +92,7 @@ CaptureRun Capture(CaptureOptions options) {
   options.TracePath = out.File("trace.jsonl");
   options.ScreenPath = out.File("screen.json");
   CaptureRun run;
-  run.Result = RunCapture(options);
+  run.Result = RunCapture(options, RunProgram);
   std::ifstream in(options.TracePath);
   std::string line;
   while (std::getline(in, line)) {
@@ -102,3 +105,5 @@ CaptureRun Capture(CaptureOptions options) {
   run.Screen = ReadFile(options.ScreenPath);
   return run;
 }
+
+}  // namespace wxowl

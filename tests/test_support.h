@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/capture_host.h"
+#include "hosts/capture/capture_host.h"
+
+namespace wxowl {
 
 // A fresh empty folder, removed with everything in it at the end of the scope.
 class TempDir {
@@ -43,3 +45,4 @@ std::string Field(const std::string& json, const std::string& name);
 std::string ScreenRow(const std::string& screen, const std::string& array, int row);
 int CountOp(const std::vector<TraceLine>& trace, const std::string& op);
 
+}  // namespace wxowl

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "assets/fonts.h"
+#include "vga/fonts.h"
 #include "draw/draw.h"
-#include "platform/colour.h"
-#include "platform/video_hardware.h"
+#include "display/colour.h"
+#include "vga/vga_view.h"
+
+namespace wxowl {
 
 namespace {
 
 struct Vga : ::testing::Test {
-  std::unique_ptr<VideoHardware> video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  std::unique_ptr<VgaAdapter> video = std::make_unique<VgaAdapter>();
   void SetUp() override { video->SetVideoMode(VideoHardware::GraphicsMode); }
 };
 
@@ -41,10 +43,10 @@ TEST_F(Vga, ModeSwitchesClearAndLoadTheStandardRegisters) {
   video->SetDacEntry(4, {1, 2, 3});
   video->SetText(10, 'x');
   video->SetVideoMode(VideoHardware::TextMode);
-  EXPECT_EQ(video->DacEntry(4), (Rgb6{42, 0, 0}));
-  EXPECT_EQ(video->DacEntry(7), (Rgb6{42, 42, 42}));
-  EXPECT_EQ(video->DacEntry(60), (Rgb6{63, 21, 21}));
-  EXPECT_EQ(video->DacEntry(20), (Rgb6{42, 21, 0}));
+  EXPECT_EQ(VgaView(*video).DacEntry(4), (Rgb6{42, 0, 0}));
+  EXPECT_EQ(VgaView(*video).DacEntry(7), (Rgb6{42, 42, 42}));
+  EXPECT_EQ(VgaView(*video).DacEntry(60), (Rgb6{63, 21, 21}));
+  EXPECT_EQ(VgaView(*video).DacEntry(20), (Rgb6{42, 21, 0}));
   EXPECT_EQ(video->Text(10), ' ');
   EXPECT_EQ(video->Text(11), 7);
   EXPECT_EQ(video->CursorColumn(), 1);
@@ -106,13 +108,15 @@ TEST_F(Vga, DrawStringStaysInsideItsCells) {
 
 TEST_F(Vga, CursorVisibility) {
   SetCursorVisible(*video, false);
-  EXPECT_FALSE(video->CursorVisible());
-  EXPECT_EQ(video->CursorStart(), 14);
-  EXPECT_EQ(video->CursorEnd(), 0);
+  EXPECT_FALSE(VgaView(*video).Cursor().Visible());
+  EXPECT_EQ(VgaView(*video).Cursor().Start, 14);
+  EXPECT_EQ(VgaView(*video).Cursor().End, 0);
   SetCursorVisible(*video, true);
-  EXPECT_TRUE(video->CursorVisible());
-  EXPECT_EQ(video->CursorStart(), 6);
-  EXPECT_EQ(video->CursorEnd(), 7);
+  EXPECT_TRUE(VgaView(*video).Cursor().Visible());
+  EXPECT_EQ(VgaView(*video).Cursor().Start, 6);
+  EXPECT_EQ(VgaView(*video).Cursor().End, 7);
 }
 
 }  // namespace
+
+}  // namespace wxowl

@@ -15,17 +15,18 @@
 #include <thread>
 #include <vector>
 
-#include "assets/fonts.h"
-#include "platform/colour.h"
-#include "platform/window/bios_keys.h"
-#include "platform/window/screen_fit.h"
-#include "platform/window/screen_snapshot.h"
+#include "display/colour.h"
+#include "hosts/window/bios_keys.h"
+#include "display/screen_fit.h"
+#include "display/screen_snapshot.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+namespace wxowl {
 
 namespace {
 
@@ -90,13 +91,13 @@ TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
 }
 
 TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
-  auto video = std::make_unique<VideoHardware>(RomFont8x8, TextFont8x16);
+  auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::TextMode);
   ScreenSnapshot snapshot;
   EXPECT_TRUE(snapshot.Take(*video, 0));
   EXPECT_FALSE(snapshot.Take(*video, 1));
   // The underline cursor at (1,1) blinks every 16 VGA frames: 16 on, 16 off.
-  const auto cursorLit = [&] { return snapshot.Image().Pixels[size_t(14 * kTextWidth + 3)] != 0; };
+  const auto cursorLit = [&] { return snapshot.Image().Pixels[size_t(14 * kTextDotsAcross + 3)] != 0; };
   EXPECT_TRUE(cursorLit());
   EXPECT_FALSE(snapshot.Take(*video, 15));
   EXPECT_TRUE(snapshot.Take(*video, 16));
@@ -113,7 +114,7 @@ TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   // Attribute bit 7 blinks every 32 frames: a full block at cell (41, 13), white on black.
   video->SetText((12 * 80 + 40) * 2, 0xDB);
   video->SetText((12 * 80 + 40) * 2 + 1, 0x8F);
-  const auto blockLit = [&] { return snapshot.Image().Pixels[size_t((12 * 16 + 8) * kTextWidth + 40 * 9 + 4)] != 0; };
+  const auto blockLit = [&] { return snapshot.Image().Pixels[size_t((12 * 16 + 8) * kTextDotsAcross + 40 * 9 + 4)] != 0; };
   EXPECT_TRUE(snapshot.Take(*video, 64));
   EXPECT_TRUE(blockLit());
   EXPECT_FALSE(snapshot.Take(*video, 80));  // the cursor's phase changes, but none is shown
@@ -484,3 +485,5 @@ TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
 }
 
 }  // namespace
+
+}  // namespace wxowl

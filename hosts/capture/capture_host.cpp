@@ -1,0 +1,214 @@
+#include "hosts/capture/capture_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+#include "hosts/capture/screen_json.h"
+#include "hosts/capture/trace_writer.h"
+#include "machine/machine.h"
+#include "display/png_writer.h"
+#include "display/screen_image.h"
+#include "machine/wav_recorder.h"
+
+namespace wxowl {
+
+namespace {
+
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kNsPerBusByte = 1'000'000'000 / kBusBytesPerSecond;
+static_assert(1'000'000'000 % kBusBytesPerSecond == 0, "a bus byte takes a whole number of nanoseconds");
+
+struct GiveUp {
+  std::string Why;
+};
+
+class CaptureHost final : public Host {
+ public:
+  CaptureHost(const CaptureOptions& options, VgaAdapter& video,
+              std::function<void(int64_t, bool, uint16_t)> speakerSink)
+      : options_(options), video_(video), speakerSink_(std::move(speakerSink)) {
+    pngs_ = options.Pngs;
+  }
+
+  void Attach(Machine& machine) { machine_ = &machine; }
+  TraceWriter& Trace() { return trace_; }
+  int64_t NowNs() const { return now_; }
+
+  double NowMs() override { return double(now_) / kNsPerMs; }
+
+  void Checkpoint(Machine& machine) override {
+    while (nextKey_ < options_.Keys.size() && options_.Keys[nextKey_].Ms * kNsPerMs <= now_) {
+      const CaptureKey& key = options_.Keys[nextKey_++];
+      machine.Keyboard().Push(key.Code, key.Scan);
+    }
+    if (options_.BreakMs && !breakGiven_ && *options_.BreakMs * kNsPerMs <= now_) {
+      breakGiven_ = true;
+      machine.RequestBreak();
+    }
+  }
+
+  void Delay(uint16_t ms) override { AdvanceTo(now_ + ms * kNsPerMs); }
+  void PayCopy(uint32_t bytes) override { AdvanceTo(now_ + int64_t(bytes) * kNsPerBusByte); }
+
+  void WaitForKey(Machine&) override {
+    // Nothing happens until the next key or break is due: jump there.
+    std::optional<int64_t> next;
+    if (nextKey_ < options_.Keys.size()) next = options_.Keys[nextKey_].Ms * kNsPerMs;
+    if (options_.BreakMs && !breakGiven_) {
+      const int64_t at = *options_.BreakMs * kNsPerMs;
+      next = next ? std::min(*next, at) : at;
+    }
+    if (!next) {
+      AdvanceTo(options_.MaxMs * kNsPerMs + 1);
+      return;
+    }
+    AdvanceTo(std::max(*next, now_));
+  }
+
+  void Speaker(bool on, uint16_t hz) override {
+    if (speakerSink_) speakerSink_(now_, on, hz);
+  }
+
+  uint32_t RandomSeed() override {
+    if (options_.Seed) return *options_.Seed;
+    return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+  }
+
+  void OnEvent(const Event& event) override {
+    trace_.Write(event, now_, VgaView(video_));
+    ++events_;
+    if (options_.BreakAfterEvent && *options_.BreakAfterEvent == events_ && machine_) machine_->RequestBreak();
+  }
+
+  void ReportFailure(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  // The display shows, from now until time moves on, what video memory holds now.
+  void AdvanceTo(int64_t ns) {
+    TakePictures(ns);
+    now_ = ns;
+    if (now_ > options_.MaxMs * kNsPerMs)
+      throw GiveUp{"virtual time passed " + std::to_string(options_.MaxMs) + " ms (--max-ms)"};
+  }
+
+  // Pictures due before `until` show the current state; at the end, every remaining one.
+  void TakePictures(int64_t until) {
+    for (auto it = pngs_.begin(); it != pngs_.end();) {
+      if (it->Ms * kNsPerMs < until) {
+        std::string error;
+        if (!WritePng(it->Path, CaptureScreen(VgaView(video_)), error))
+          failures_ += "cannot write " + it->Path + ": " + error + "\n";
+        it = pngs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  const std::string& Failures() const { return failures_; }
+
+ private:
+  const CaptureOptions& options_;
+  VgaAdapter& video_;
+  std::function<void(int64_t, bool, uint16_t)> speakerSink_;
+  Machine* machine_ = nullptr;
+  TraceWriter trace_;
+  std::vector<CapturePng> pngs_;
+  std::string failures_;
+  int64_t now_ = 0;
+  size_t nextKey_ = 0;
+  bool breakGiven_ = false;
+  int64_t events_ = 0;
+};
+
+std::string CommandTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& a : args) {
+    if (!tail.empty()) tail += ' ';
+    tail += a;
+  }
+  return tail;
+}
+
+std::optional<std::string> DriveFolder(const CaptureOptions& options) {
+  if (options.NoDriveC) return std::nullopt;
+  if (options.DriveC) return *options.DriveC;
+  // An empty WXOWL_DRIVE_C counts as unset, as it does for wx-owl.
+  if (const char* env = std::getenv("WXOWL_DRIVE_C"); env && *env) return std::string(env);
+  return std::string(".");
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
+  CaptureResult result;
+  auto video = std::make_unique<VgaAdapter>();
+  WavRecorder wav;
+  int64_t lastToneNs = 0;
+  if (!options.WavPath.empty()) {
+    std::string why;
+    if (!wav.Open(options.WavPath, why)) {
+      result.Status = 2;
+      result.Error = "cannot write the sound " + options.WavPath + ": " + why;
+      return result;
+    }
+    speakerSink = [&wav, &lastToneNs, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
+      wav.SetTone(ns, on ? hz : 0);
+      lastToneNs = ns;
+      if (sink) sink(ns, on, hz);
+    };
+  }
+  CaptureHost host(options, *video, std::move(speakerSink));
+  if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
+    result.Status = 2;
+    result.Error = "cannot write the trace " + options.TracePath;
+    return result;
+  }
+  DriveC drive(DriveFolder(options));
+  {
+    Machine machine(host, *video, drive, CommandTail(options.ProgramArgs));
+    host.Attach(machine);
+    try {
+      entry(machine, *video);
+    } catch (const ProgramEnd& end) {
+      result.Status = end.Status;
+    } catch (const GiveUp& giveUp) {
+      result.Status = 124;
+      result.Error = giveUp.Why;
+    }
+  }
+  host.TakePictures(INT64_MAX);
+  result.VirtualMs = double(host.NowNs()) / kNsPerMs;
+  std::string failures = host.Failures();
+  if (!options.WavPath.empty()) {
+    // A run given up while waiting for a key would otherwise end in hours of silence.
+    const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
+    std::string why;
+    if (!wav.Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
+  }
+  if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + "\n";
+  if (!options.ScreenPath.empty() && !WriteText(options.ScreenPath, ScreenJson(VgaView(*video))))
+    failures += "cannot write the screen " + options.ScreenPath + "\n";
+  if (!failures.empty()) {
+    failures.pop_back();
+    result.Error = result.Error.empty() ? failures : result.Error + "; " + failures;
+    if (result.Status == 0) result.Status = 2;
+  }
+  return result;
+}
+
+}  // namespace wxowl

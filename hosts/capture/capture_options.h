@@ -1,0 +1,41 @@
+// The command line of wx-owl-capture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wxowl {
+
+struct CaptureKey {
+  int64_t Ms;
+  uint8_t Code, Scan;
+};
+
+struct CapturePng {
+  int64_t Ms;
+  std::string Path;
+};
+
+struct CaptureOptions {
+  std::optional<uint32_t> Seed;
+  std::vector<CaptureKey> Keys;
+  std::optional<int64_t> BreakMs;
+  std::optional<int64_t> BreakAfterEvent;
+  std::optional<std::string> DriveC;  // unset: as wx-owl (WXOWL_DRIVE_C, else the current folder)
+  bool NoDriveC = false;
+  std::string TracePath;
+  std::string ScreenPath;
+  std::string WavPath;
+  std::vector<CapturePng> Pngs;
+  int64_t MaxMs = 3'600'000;
+  std::vector<std::string> ProgramArgs;
+};
+
+// False with a one-line reason when the command line is not understood.
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options, std::string& error);
+
+extern const char* const kCaptureUsage;
+
+}  // namespace wxowl

@@ -1,0 +1,69 @@
+// The terminal's screen as cells, kept as the terminal shows it, so that each frame sends
+// only the cells that changed and moves the real cursor only when it must.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/terminal_colour.h"
+
+namespace wxowl {
+
+struct Cell {
+  char32_t Char = U' ';
+  uint32_t Fg = 0, Bg = 0;  // as CellColour gives them
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A cell as it looks: a space or a full block shows one colour, so its other colour is that
+// one too, and a character in one colour is a space. Cells that look alike are then equal.
+Cell Normalised(Cell cell);
+
+// A cell that a picture drawn by the terminal itself (sixel, kitty) covers: never written.
+constexpr Cell kPictureCell{0, 0, 0};
+
+struct TerminalCursor {
+  bool Visible = false;
+  int Column = 0, Row = 0;  // 0-based cell
+  bool Block = false;       // else an underline
+  friend bool operator==(const TerminalCursor&, const TerminalCursor&) = default;
+};
+
+class CellScreen {
+ public:
+  explicit CellScreen(ColourDepth depth) : depth_(depth) {}
+
+  ColourDepth Depth() const { return depth_; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  // A new size; what the terminal shows is then unknown.
+  void Resize(int columns, int rows);
+  // The next frame sends every cell again (after a resize, a mode change or a suspension).
+  void Forget();
+  // Something else moved the terminal's cursor (a picture the terminal drew).
+  void LoseCursor();
+
+  // The frame to show, Columns() x Rows() cells, row by row; keeps the last frame's cells.
+  std::vector<Cell>& Next() { return next_; }
+  // Appends the bytes that turn the terminal's screen into Next() with this cursor; nothing
+  // when nothing changed. Returns the number of cells sent.
+  int Present(const TerminalCursor& cursor, std::string& out);
+
+ private:
+  void MoveTo(int column, int row, std::string& out);
+  void SetPen(const Cell& cell, std::string& out);
+
+  ColourDepth depth_;
+  int columns_ = 0, rows_ = 0;
+  std::vector<Cell> next_, shown_;
+  TerminalCursor shownCursor_;
+  bool cursorKnown_ = false;
+  int shownShape_ = -1;  // the DECSCUSR shape last sent
+  // Where the terminal's cursor stands, and its colours; -1 and false when unknown.
+  int atColumn_ = -1, atRow_ = -1;
+  bool fgKnown_ = false, bgKnown_ = false;
+  uint32_t penFg_ = 0, penBg_ = 0;
+};
+
+}  // namespace wxowl

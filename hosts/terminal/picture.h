@@ -1,0 +1,66 @@
+// Graphics mode 13h in a terminal, through libchafa: the 320x200 picture scaled into the
+// largest area of whole cells with its 4:3 shape, as block symbols in the cells, or as an
+// image the terminal draws itself (sixel, the kitty graphics protocol).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/cell_screen.h"
+#include "hosts/terminal/symbol_cells.h"
+#include "vga/vga_adapter.h"
+
+namespace wxowl {
+
+enum class PictureKind { Half, Quadrants, Sextants, Sixel, Kitty };
+
+// `setting` is WXOWL_TERMINAL_GRAPHICS (half, quadrants, sextants, sixel or kitty); unset or
+// empty, the terminal's own description in `environment` decides. False for a bad setting.
+bool ChoosePictureKind(const char* setting, char** environment, PictureKind& kind);
+
+struct PictureArea {
+  int Column = 0, Row = 0, Columns = 0, Rows = 0;  // 0-based cells
+};
+
+// The largest centred area of whole cells that shows 4:3 with cells `cellAspect` times as high
+// as they are wide.
+PictureArea FitPicture(int columns, int rows, double cellAspect);
+
+class PictureRenderer {
+ public:
+  PictureRenderer(PictureKind kind, ColourDepth depth, char** environment);
+  ~PictureRenderer();
+  PictureRenderer(const PictureRenderer&) = delete;
+  PictureRenderer& operator=(const PictureRenderer&) = delete;
+
+  PictureKind Kind() const { return kind_; }
+  // For a terminal of this many cells; the cell size in pixels is 0 when the terminal keeps it
+  // to itself.
+  void Layout(int columns, int rows, int cellWidth, int cellHeight);
+  const PictureArea& Area() const { return area_; }
+  // Symbols: how many cells chafa has worked out so far.
+  uint64_t CellsWorkedOut() const { return symbols_ ? symbols_->CellsWorkedOut() : 0; }
+
+  // Draws the shown pixels through the registers into the area of the screen's next frame:
+  // symbols as cells; a terminal-drawn image as bytes appended to `image` when the picture
+  // changed or `again` says the terminal lost it.
+  void Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, bool again, std::string& image);
+
+ private:
+  struct Chafa;  // the whole picture as an image the terminal draws
+  bool TerminalDraws() const { return kind_ == PictureKind::Sixel || kind_ == PictureKind::Kitty; }
+
+  PictureKind kind_;
+  std::unique_ptr<SymbolCells> symbols_;
+  std::unique_ptr<Chafa> chafa_;
+  PictureArea area_;
+  std::vector<uint32_t> rgb_;
+  std::vector<uint8_t> lastPixels_;
+  std::vector<Rgb6> lastDac_;
+  std::vector<Cell> cells_;  // the area's cells as last drawn
+  bool drawn_ = false;
+};
+
+}  // namespace wxowl

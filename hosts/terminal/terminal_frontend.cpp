@@ -1,0 +1,203 @@
+// wx-owl in a terminal. The program runs on its own thread; the presenter thread draws; this
+// thread takes the keys and the signals, and gives the terminal back at the end.
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "hosts/console/console_stream.h"
+#include "machine/front_end.h"
+#include "machine/program_thread.h"
+#include "hosts/sound/speaker_audio.h"
+#include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_modes.h"
+#include "hosts/terminal/terminal_presenter.h"
+#include "hosts/terminal/terminal_signals.h"
+
+namespace wxowl {
+
+namespace {
+
+// Standard input or output is no terminal: console text goes out as a plain stream, and the
+// show, which needs a screen, ends at its first mode switch.
+int RunPlainConsole(const FrontEndArgs& args) {
+  auto video = std::make_unique<VgaAdapter>();
+  const bool tty = isatty(STDOUT_FILENO);
+  ConsoleStream stream(stdout, tty, tty);
+  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, nullptr,
+                        [&stream](const Event& event, const Machine& machine) {
+                          if (event.Op == EventOp::SetVideoMode) {
+                            std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
+                                                 "use wx-owl-capture to record the show headless\n");
+                            std::_Exit(1);
+                          }
+                          stream.Follow(event, machine.ConsoleAttribute);
+                        });
+  program.Start();
+  const int status = program.Join();
+  stream.Finish();
+  if (const std::string line = program.FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
+  return status;
+}
+
+TerminalSize ReadSize(int fd) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {};
+  return {ws.ws_col, ws.ws_row, ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
+}
+
+// Wakes the main thread from the program thread: the program has ended.
+class EndSignal {
+ public:
+  EndSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~EndSignal() { ::close(fd_); }
+  int Descriptor() const { return fd_; }
+  void Raise() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+  }
+
+ private:
+  int fd_;
+};
+
+struct RunEnd {
+  bool ByCtrlC = false;  // the second Ctrl-C, which does not wait for the program
+};
+
+// The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C as
+// Ctrl-Break, the signals.
+RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalModes& modes,
+                 TerminalSignals& signals, const EndSignal& ended) {
+  RunEnd end;
+  KeyDecoder decoder;
+  std::vector<TerminalKey> keys;
+  bool aborted = false;
+  auto ctrlC = [&] {
+    if (program.BreakPending()) {
+      program.Abort(255);
+      end.ByCtrlC = aborted = true;
+    } else {
+      program.Break();
+    }
+  };
+  while (!aborted && !program.Finished()) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signals.Descriptor(), POLLIN, 0}, {ended.Descriptor(), POLLIN, 0}};
+    // A lone Esc is told from the start of a sequence by the pause after it.
+    const int ready = ::poll(fds, 3, decoder.EscapePending() ? 40 : 250);
+    if (ready == 0 && decoder.EscapePending()) decoder.Timeout(keys);
+    if (fds[0].revents & POLLIN) {
+      char bytes[256];
+      const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n > 0) decoder.Feed(std::string_view(bytes, size_t(n)), keys);
+      if (n == 0) fds[0].revents |= POLLHUP;
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+      program.Abort(128 + SIGHUP);  // the terminal has gone
+      aborted = true;
+    }
+    for (const TerminalKey& key : keys)
+      if (key.Break)
+        ctrlC();
+      else if (!aborted)
+        program.PushKey(key.Code, key.Scan);
+    keys.clear();
+    while (const int sig = signals.Take()) {
+      switch (sig) {
+        case SIGINT:
+          ctrlC();
+          break;
+        case SIGWINCH:
+          presenter.Resize(ReadSize(STDOUT_FILENO));
+          break;
+        case SIGTSTP:
+          // Stopped from outside: the shell gets its terminal back until we continue.
+          presenter.Pause();
+          modes.Restore();
+          ::raise(SIGSTOP);
+          [[fallthrough]];
+        case SIGCONT:
+          modes.Raw();
+          presenter.Resize(ReadSize(STDOUT_FILENO));
+          presenter.Resume();
+          break;
+        default:  // SIGTERM, SIGHUP, SIGQUIT: the end, at once
+          program.Abort(128 + sig);
+          aborted = true;
+      }
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+int RunTerminalFrontEnd(const FrontEndArgs& args) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return RunPlainConsole(args);
+
+  PresenterOptions options;
+  options.Environment = environ;
+  options.Depth = ColourDepthFrom(std::getenv("COLORTERM"));
+  const char* graphics = std::getenv("WXOWL_TERMINAL_GRAPHICS");
+  if (!ChoosePictureKind(graphics, environ, options.Picture)) {
+    std::fprintf(stderr, "wx-owl: WXOWL_TERMINAL_GRAPHICS must be half, quadrants, sextants, sixel or kitty, not %s\n",
+                 graphics);
+    return 1;
+  }
+  const char* repaint = std::getenv("WXOWL_TERMINAL_REPAINT");
+  options.FullRepaint = repaint && std::string_view(repaint) == "full";
+
+  // Before any thread starts, so that the signals come to this one only.
+  TerminalSignals signals;
+  std::string noSound;
+  const std::unique_ptr<SpeakerAudio> speaker = OpenSpeakerAudio(noSound);
+  auto video = std::make_unique<VgaAdapter>();
+  TerminalModes modes(STDIN_FILENO);
+  TerminalPresenter presenter(STDOUT_FILENO, VgaView(*video), ReadSize(STDOUT_FILENO), options);
+  ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
+  EndSignal ended;
+  std::atomic<bool> broke{false}, sounded{false};
+  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speaker.get(),
+                        [&](const Event& event, const Machine& machine) {
+                          const EventOp op = event.Op;
+                          if (op == EventOp::SetVideoMode)
+                            presenter.TakeScreen();
+                          else if (!presenter.ScreenTaken())
+                            stream.Follow(event, machine.ConsoleAttribute);
+                          if (op == EventOp::Break) broke.store(true);
+                          if (op == EventOp::SpeakerOn) sounded.store(true);
+                          if (op == EventOp::ExitProgram) ended.Raise();
+                        });
+  presenter.Start();
+  program.Start();
+  const RunEnd end = TakeInput(program, presenter, modes, signals, ended);
+  const int status = program.Join();
+  stream.Finish();
+  presenter.Stop();
+  // A Ctrl-C that ended the run says ^C, unless the console stream has already echoed it.
+  const bool echoed = broke.load() && !presenter.ScreenTaken();
+  presenter.Finish((end.ByCtrlC || broke.load()) && !echoed);
+  modes.Restore();
+
+  // What the screen could not say, once the terminal is the shell's again.
+  const bool pageShown = presenter.ScreenTaken() && VgaView(*video).Mode() == VideoHardware::TextMode;
+  if (const std::string line = program.FailureLine(); !line.empty() && !pageShown)
+    std::printf("%s\n", line.c_str());
+  if (presenter.ShowedTextCut()) {
+    const TerminalSize size = presenter.Size();
+    std::fprintf(stderr, "wx-owl: the terminal has %dx%d cells; the text screen needs 80x25 to show whole\n",
+                 size.Columns, size.Rows);
+  }
+  if (sounded.load() && !speaker) std::fprintf(stderr, "wx-owl: no sound (%s)\n", noSound.c_str());
+  return status;
+}
+
+}  // namespace wxowl

@@ -1,0 +1,32 @@
+// The terminal's modes as the shell left them, and the way back to them from every exit: the
+// normal end, and a crash or an uncaught error on any thread (through the fatal signals).
+#pragma once
+
+#include <termios.h>
+
+namespace wxowl {
+
+class TerminalModes {
+ public:
+  // Saves the modes of `fd` and makes its input raw: each key at once, no echo, Ctrl-C and
+  // Ctrl-Z as characters. Output keeps its modes, so a newline still starts a line.
+  explicit TerminalModes(int fd);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+
+  // Raw input again (after a suspension, when the shell may have changed the modes).
+  void Raw();
+  // The saved modes; input not yet read is dropped, so no key meant for the show reaches the shell.
+  void Restore();
+  // While the full screen is on (alternate screen, hidden cursor, no auto-wrap), an abnormal
+  // end leaves it before restoring the modes.
+  static void SetFullScreen(bool on);
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool raw_ = false;
+};
+
+}  // namespace wxowl

@@ -1,0 +1,244 @@
+#include "hosts/terminal/terminal_presenter.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "display/colour.h"
+#include "hosts/terminal/terminal_modes.h"
+#include "hosts/terminal/text_cells.h"
+
+namespace wxowl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 70);
+// The adapter blinks characters with attribute bit 7 every 32 of its 70 frames a second,
+// as the window shows them.
+constexpr int64_t kBlinkHalfPeriodMs = 32 * 1000 / 70;
+// Deletes the one kitty image the picture uses.
+constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(int fd, const VgaView& video, TerminalSize size,
+                                     const PresenterOptions& options)
+    : fd_(fd),
+      video_(video),
+      options_(options),
+      size_(size),
+      screen_(options.Depth),
+      picture_(options.Picture, options.Depth, options.Environment),
+      pixels_(VideoHardware::ShownPixels),
+      page_(VideoHardware::TextPageBytes),
+      dac_(256) {}
+
+TerminalPresenter::~TerminalPresenter() { Stop(); }
+
+void TerminalPresenter::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void TerminalPresenter::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TerminalPresenter::Stream(std::string_view bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    stream_ += bytes;
+  }
+  wake_.notify_all();
+}
+
+void TerminalPresenter::TakeScreen() {
+  taken_.store(true);
+  wake_.notify_all();
+}
+
+void TerminalPresenter::Resize(TerminalSize size) {
+  std::lock_guard lock(mutex_);
+  size_ = size;
+  resized_ = true;
+}
+
+TerminalSize TerminalPresenter::Size() {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+void TerminalPresenter::Pause() {
+  std::unique_lock lock(mutex_);
+  paused_ = true;
+  wake_.wait(lock, [this] { return !writing_; });
+  // The thread writes no more until Resume: the terminal may be handed back.
+  if (fullScreen_) Write(LeaveFullScreen());
+  TerminalModes::SetFullScreen(false);
+}
+
+void TerminalPresenter::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+    repaint_ = true;
+  }
+  wake_.notify_all();
+}
+
+std::string TerminalPresenter::EnterFullScreen() const {
+  // The alternate screen, no cursor, and no auto-wrap, so that the last cell never scrolls.
+  return "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+}
+
+std::string TerminalPresenter::LeaveFullScreen() const {
+  std::string out = "\x1b[?2026l\x1b[0m";
+  if (picture_.Kind() == PictureKind::Kitty) out += kKittyDelete;
+  return out + "\x1b[?1049l\x1b[?7h\x1b[0 q\x1b[?25h";
+}
+
+void TerminalPresenter::Run() {
+  Clock::time_point next = Clock::now();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait_until(lock, next, [this] {
+      return stop_ || (!paused_ && (!stream_.empty() || repaint_ || (taken_.load() && !fullScreen_)));
+    });
+    if (paused_ && !stop_) {
+      wake_.wait(lock, [this] { return !paused_ || stop_; });
+      continue;
+    }
+    std::string out;
+    out.swap(stream_);
+    const bool stopping = stop_;
+    const TerminalSize size = size_;
+    bool resized = std::exchange(resized_, false);
+    const bool repaint = std::exchange(repaint_, false);
+    writing_ = true;
+    lock.unlock();
+
+    const Clock::time_point now = Clock::now();
+    if (taken_.load() && !stopping) {
+      if (!fullScreen_ || repaint) {
+        TerminalModes::SetFullScreen(true);
+        out += EnterFullScreen();
+        fullScreen_ = true;
+        resized = true;
+      }
+      if (resized) {
+        screen_.Resize(size.Columns, size.Rows);
+        picture_.Layout(size.Columns, size.Rows, size.CellWidth, size.CellHeight);
+        shownMode_ = -1;
+      }
+      if (now >= next || resized) {
+        Frame(out);
+        // Behind the clock (a slow terminal), the next frame follows at once with the video
+        // state of its own moment: the frames missed are dropped, not made up for.
+        next = std::max(next + kFramePeriod, now);
+      }
+    } else {
+      next = now + std::chrono::milliseconds(100);
+    }
+    if (!out.empty()) Write(out);
+
+    lock.lock();
+    writing_ = false;
+    wake_.notify_all();
+    if (stopping) break;
+  }
+}
+
+void TerminalPresenter::Frame(std::string& out) {
+  const uint8_t mode = video_.Mode();
+  bool again = options_.FullRepaint;
+  if (mode != shownMode_) {
+    if (shownMode_ == VideoHardware::GraphicsMode && picture_.Kind() == PictureKind::Kitty) out += kKittyDelete;
+    out += "\x1b[0m\x1b[2J";
+    screen_.Forget();
+    shownMode_ = mode;
+    again = true;
+  }
+  if (options_.FullRepaint) screen_.Forget();
+
+  video_.CopyDac(dac_.data());
+  std::string image;
+  TerminalCursor cursor;
+  if (mode == VideoHardware::GraphicsMode) {
+    video_.CopyShownPixels(pixels_.data());
+    // Around the picture the adapter shows its overscan colour, register 0.
+    const Cell border{U' ', 0, CellColour(options_.Depth, PackedColour(dac_[0]))};
+    std::fill(screen_.Next().begin(), screen_.Next().end(), border);
+    picture_.Draw(pixels_.data(), dac_.data(), screen_, again, image);
+  } else {
+    video_.CopyTextPage(page_.data());
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    DrawTextPage(page_.data(), dac_.data(), ms / kBlinkHalfPeriodMs % 2 == 0, screen_);
+    cursor = TextCursor(video_, screen_.Columns(), screen_.Rows());
+    if (screen_.Columns() < VideoHardware::TextColumns || screen_.Rows() < VideoHardware::TextRows)
+      textCut_.store(true);
+  }
+  std::string body;
+  screen_.Present(cursor, body);
+  if (!image.empty()) {
+    body += image;
+    screen_.LoseCursor();
+  }
+  if (body.empty()) return;
+  // One synchronised update, where the terminal offers it: no half-drawn frame is seen.
+  out += "\x1b[?2026h";
+  out += body;
+  out += "\x1b[?2026l";
+  frames_.fetch_add(1);
+}
+
+void TerminalPresenter::Write(const std::string& bytes) {
+  size_t done = 0;
+  while (!dead_ && done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (!(n < 0 && errno == EINTR)) {
+      dead_ = true;  // hung up: nobody is looking any more
+    }
+  }
+  bytes_.fetch_add(done);
+}
+
+void TerminalPresenter::Finish(bool echoBreak) {
+  const TerminalSize size = Size();
+  std::string out;
+  if (fullScreen_) {
+    out += LeaveFullScreen();
+    if (video_.Mode() == VideoHardware::TextMode) {
+      // The shell's lines go up into the scrollback, and the page stands where DOS had it.
+      out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
+      video_.CopyTextPage(page_.data());
+      video_.CopyDac(dac_.data());
+      out += FinalPage(page_.data(), dac_.data(), options_.Depth, size.Columns, size.Rows, video_.Cursor().Column,
+                       video_.Cursor().Row);
+    } else if (echoBreak) {
+      out += "^C\n";
+    }
+  } else {
+    out += "\x1b[0m";
+    if (echoBreak) out += "^C\n";
+  }
+  Write(out);
+  TerminalModes::SetFullScreen(false);
+}
+
+}  // namespace wxowl

@@ -1,0 +1,103 @@
+// The presenter of the terminal front-end, on its own thread: console text as it comes while
+// the program keeps to the console, then, from its first mode switch on, the video hardware
+// about 70 times a second on the alternate screen, each frame as the cells that changed.
+//
+// It alone writes to the terminal while the program runs. Writing blocks only this thread: a
+// slow terminal gets fewer frames (each one the video state of its moment) and never holds
+// up the program or the keyboard.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "hosts/terminal/cell_screen.h"
+#include "hosts/terminal/picture.h"
+#include "vga/vga_view.h"
+
+namespace wxowl {
+
+struct TerminalSize {
+  int Columns = 80, Rows = 25;
+  int CellWidth = 0, CellHeight = 0;  // pixels; 0 when the terminal does not say
+};
+
+struct PresenterOptions {
+  ColourDepth Depth = ColourDepth::Indexed256;
+  PictureKind Picture = PictureKind::Quadrants;
+  bool FullRepaint = false;  // send every cell of every frame (for comparison)
+  char** Environment = nullptr;
+};
+
+class TerminalPresenter {
+ public:
+  TerminalPresenter(int fd, const VgaView& video, TerminalSize size, const PresenterOptions& options);
+  ~TerminalPresenter();
+  TerminalPresenter(const TerminalPresenter&) = delete;
+  TerminalPresenter& operator=(const TerminalPresenter&) = delete;
+
+  void Start();
+  // Writes what is pending and stops the thread.
+  void Stop();
+
+  // Any thread. Console text, written as it comes until the screen is taken.
+  void Stream(std::string_view bytes);
+  // From the first mode switch on the screen shows the video hardware.
+  void TakeScreen();
+  bool ScreenTaken() const { return taken_.load(); }
+  void Resize(TerminalSize size);
+
+  // Main thread: a suspension gives the screen back for a while; Resume repaints it all.
+  void Pause();
+  void Resume();
+  // After Stop: leaves the full screen, and puts the final text page (if the program ended in
+  // text mode) into the terminal's own screen, the cursor where the program's stood. Where no
+  // page is left, `echoBreak` says ^C for a run that a Ctrl-C ended.
+  void Finish(bool echoBreak);
+
+  // Figures for the benchmark and the notes at the end.
+  uint64_t BytesWritten() const { return bytes_.load(); }
+  uint64_t FramesPresented() const { return frames_.load(); }
+  // Whether text mode was shown on a terminal smaller than its 80x25.
+  bool ShowedTextCut() const { return textCut_.load(); }
+  TerminalSize Size();
+
+ private:
+  void Run();
+  void Frame(std::string& out);
+  void Write(const std::string& bytes);
+  std::string EnterFullScreen() const;
+  std::string LeaveFullScreen() const;
+
+  const int fd_;
+  VgaView video_;
+  const PresenterOptions options_;
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string stream_;  // console text not yet written
+  TerminalSize size_;
+  bool resized_ = true;
+  bool stop_ = false, paused_ = false, writing_ = false, repaint_ = false;
+  std::atomic<bool> taken_{false};
+
+  // The presenter thread's own.
+  bool fullScreen_ = false;
+  CellScreen screen_;
+  PictureRenderer picture_;
+  int shownMode_ = -1;
+  std::vector<uint8_t> pixels_, page_;
+  std::vector<Rgb6> dac_;
+  bool dead_ = false;  // the terminal is gone (hung up)
+
+  std::atomic<uint64_t> bytes_{0}, frames_{0};
+  std::atomic<bool> textCut_{false};
+};
+
+}  // namespace wxowl

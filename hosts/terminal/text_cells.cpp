@@ -1,0 +1,99 @@
+#include "hosts/terminal/text_cells.h"
+
+#include <algorithm>
+
+#include "display/colour.h"
+#include "display/cp437.h"
+#include "display/text_renderer.h"
+
+namespace wxowl {
+
+namespace {
+
+char32_t Glyph(uint8_t code) {
+  // Code 0 is a blank cell, not a character a terminal can show.
+  return code == 0 ? U' ' : Cp437ToUnicode(code);
+}
+
+}  // namespace
+
+Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth) {
+  const uint32_t bg = PackedColour(dac[TextColourRegister((attribute >> 4) & 7)]);
+  uint32_t fg = PackedColour(dac[TextColourRegister(attribute & 15)]);
+  if ((attribute & 0x80) && !blinkOn) fg = bg;
+  return Normalised({Glyph(code), CellColour(depth, fg), CellColour(depth, bg)});
+}
+
+void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen) {
+  // Around the page the adapter shows its overscan colour, register 0.
+  const Cell black{U' ', 0, CellColour(screen.Depth(), PackedColour(dac[0]))};
+  std::vector<Cell>& cells = screen.Next();
+  for (int row = 0; row < screen.Rows(); ++row)
+    for (int column = 0; column < screen.Columns(); ++column) {
+      Cell& cell = cells[size_t(row) * size_t(screen.Columns()) + size_t(column)];
+      if (row < VideoHardware::TextRows && column < VideoHardware::TextColumns) {
+        const int at = (row * VideoHardware::TextColumns + column) * 2;
+        cell = TextCell(page[at], page[at + 1], dac, blinkOn, screen.Depth());
+      } else {
+        cell = black;
+      }
+    }
+}
+
+TerminalCursor TextCursor(const VgaView& video, int columns, int rows) {
+  TerminalCursor cursor;
+  int first = 0, last = 0;
+  const CursorState shape = video.Cursor();
+  const int column = shape.Column - 1, row = shape.Row - 1;
+  cursor.Visible = CursorDotRows(shape.Start, shape.End, first, last) && column >= 0 &&
+                   column < columns && row >= 0 && row < rows;
+  cursor.Column = column;
+  cursor.Row = row;
+  cursor.Block = last - first + 1 >= 8;
+  return cursor;
+}
+
+std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, int columns, int rows,
+                      int cursorColumn, int cursorRow) {
+  std::string out = "\x1b[0m";
+  const int shownRows = std::min(rows, int(VideoHardware::TextRows));
+  const int shownColumns = std::min(columns, int(VideoHardware::TextColumns));
+  const uint32_t black = CellColour(depth, 0);
+  for (int row = 0; row < shownRows; ++row) {
+    std::vector<Cell> cells;
+    for (int column = 0; column < shownColumns; ++column) {
+      const int at = (row * VideoHardware::TextColumns + column) * 2;
+      cells.push_back(TextCell(page[at], page[at + 1], dac, true, depth));
+    }
+    while (!cells.empty() && (cells.back().Char == U' ' || cells.back().Char == U'\u00A0') &&
+           cells.back().Bg == black)
+      cells.pop_back();
+    out += "\x1b[" + std::to_string(row + 1) + "H";
+    uint32_t fg = 0, bg = 0;
+    bool pen = false;
+    for (const Cell& cell : cells) {
+      const bool wantDefaultBg = cell.Bg == black;
+      if (!pen || cell.Fg != fg || cell.Bg != bg) {
+        out += "\x1b[";
+        AppendColourParameters(out, depth, false, cell.Fg);
+        out += ';';
+        if (wantDefaultBg)
+          out += "49";
+        else
+          AppendColourParameters(out, depth, true, cell.Bg);
+        out += 'm';
+        fg = cell.Fg;
+        bg = cell.Bg;
+        pen = true;
+      }
+      AppendUtf8(out, cell.Char);
+    }
+    if (pen) out += "\x1b[0m";
+  }
+  const int row = std::clamp(cursorRow, 1, std::max(1, rows));
+  const int column = std::clamp(cursorColumn, 1, std::max(1, columns));
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  return out;
+}
+
+}  // namespace wxowl

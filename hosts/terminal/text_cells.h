@@ -1,0 +1,30 @@
+// The 80x25 text page as terminal cells: code page 437 as Unicode, each cell in the colours
+// its attribute selects through the colour registers as they are at this moment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/terminal/cell_screen.h"
+#include "vga/vga_view.h"
+
+namespace wxowl {
+
+// One text cell; `blinkOn` is the blink phase of characters with attribute bit 7.
+Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth);
+
+// Fills the screen's next frame: the page from the top-left corner, as much as fits, and
+// black around it. `page` holds 4,000 bytes, `dac` 256 registers.
+void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen);
+
+// The cursor as the terminal's own: where the adapter shows it, when it shows it and the cell
+// is on the terminal; a block when it covers most of the cell, else an underline.
+TerminalCursor TextCursor(const VgaView& video, int columns, int rows);
+
+// The page written out for a terminal's main screen as the program leaves it: the rows that
+// fit, each without its trailing blanks, black shown as the terminal's own background. Ends
+// with the colours reset and the cursor on the program's cursor cell (or the last row).
+std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, int columns, int rows,
+                      int cursorColumn, int cursorRow);
+
+}  // namespace wxowl

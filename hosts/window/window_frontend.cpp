@@ -1,0 +1,174 @@
+// The window front-end: the program on its own thread, the screen shown as a VGA monitor
+// would show it, the speaker through the sound card, and the keyboard like a PC's.
+//
+// SDL's video and events stay on this, the main thread; the presenter shows the adapter at
+// every frame of the display.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "machine/front_end.h"
+#include "display/png_writer.h"
+#include "display/vga_timing.h"
+#include "machine/program_thread.h"
+#include "hosts/sound/speaker_audio.h"
+#include "hosts/window/bios_keys.h"
+#include "hosts/window/canvas.h"
+#include "hosts/window/presenter.h"
+#include "display/screen_fit.h"
+
+namespace wxowl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Ctrl+F5 names its pictures as DOS emulators do, numbered on from those already there.
+void SavePicture(ScreenSnapshot& snapshot) {
+  std::string name;
+  for (int n = 0; n < 1000; ++n) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "wxowl%03d.png", n);
+    std::error_code ec;
+    if (!std::filesystem::exists(buffer, ec)) {
+      name = buffer;
+      break;
+    }
+  }
+  std::string error;
+  if (name.empty() || !WritePng(name, snapshot.Image(), error))
+    std::fprintf(stderr, "wx-owl: cannot save the screen: %s\n", name.empty() ? "1000 pictures already" : error.c_str());
+  else
+    std::fprintf(stderr, "wx-owl: screen saved as %s\n", name.c_str());
+}
+
+class WindowFrontEnd {
+ public:
+  WindowFrontEnd(SDL_Window* window, std::unique_ptr<Canvas> canvas, double refreshHz, const FrontEndArgs& args)
+      : window_(window),
+        presenter_(std::move(canvas), refreshHz),
+        video_(std::make_unique<VgaAdapter>()) {
+    std::string why;
+    audio_ = OpenSpeakerAudio(why);
+    if (!audio_) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
+    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, audio_.get());
+  }
+
+  int Run() {
+    program_->Start();
+    while (!closed_ && !(ended_ && dismissed_)) {
+      WaitForEvents(presenter_.Deadline());
+      if (closed_ || Clock::now() < presenter_.Deadline()) continue;
+      // Whether the program has ended is read before the frame, so that its last screen is shown.
+      const bool finished = program_->Finished();
+      presenter_.Frame(VgaView(*video_));
+      ended_ = finished;
+    }
+    if (closed_) program_->Abort(255);
+    const int status = program_->Join();
+    if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
+    return status;
+  }
+
+ private:
+  void WaitForEvents(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, int(left > 0 ? left : 0))) return;
+    Handle(event);
+    while (SDL_PollEvent(&event)) Handle(event);
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          presenter_.Redraw();
+        break;
+      case SDL_KEYDOWN:
+        Key(event.key.keysym);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Key(const SDL_Keysym& key) {
+    const uint16_t mod = key.mod;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    if ((alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) || key.sym == SDLK_F11) {
+      fullscreen_ = !fullscreen_;
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      presenter_.Redraw();
+      return;
+    }
+    if (ctrl && key.sym == SDLK_F5) {
+      SavePicture(presenter_.Snapshot());
+      return;
+    }
+    const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
+    if (ended_) {
+      // The program has returned; a key puts the monitor away.
+      if (bios) dismissed_ = true;
+      return;
+    }
+    // Ctrl+C and Ctrl+Break (the Pause key, on some keyboards Scroll Lock, with Ctrl).
+    if (ctrl && (key.sym == SDLK_c || key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK)) {
+      program_->Break();
+      return;
+    }
+    if (bios) program_->PushKey(bios->Code, bios->Scan);
+  }
+
+  SDL_Window* window_;
+  Presenter presenter_;
+  std::unique_ptr<VgaAdapter> video_;
+  std::unique_ptr<SpeakerAudio> audio_;
+  std::unique_ptr<ProgramThread> program_;
+  bool closed_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
+};
+
+}  // namespace
+
+int RunWindowFrontEnd(const FrontEndArgs& args) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kNoWindow;
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int width = 0, height = 0;
+  OpeningWindowSize(usable.w, usable.h, width, height);
+  SDL_Window* window = SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kNoWindow;
+  }
+  // A display that reports its refresh rate has a real retrace to wait for; a virtual one
+  // (Xvfb reports none) is paced at the VGA's own 70.086 Hz.
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const bool realRefresh =
+      display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+  std::unique_ptr<Canvas> canvas = OpenCanvas(window, realRefresh);
+  if (!canvas) {
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kNoWindow;
+  }
+  int status = 0;
+  {
+    WindowFrontEnd frontEnd(window, std::move(canvas), realRefresh ? mode.refresh_rate : kVgaFrameHz, args);
+    status = frontEnd.Run();
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace wxowl

@@ -1,0 +1,65 @@
+#include "machine/band_limited_step.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace wxowl {
+
+namespace {
+
+constexpr int kPhases = 1024;          // table entries per sample
+constexpr double kCutoff = 0.40;       // of the sample rate: 19.2 kHz at 48 kHz
+constexpr double kKaiserBeta = 10.0;   // stop band about 100 dB down
+
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 40; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+// The impulse whose integral is the step: a windowed sinc of unit area.
+double Impulse(double x) {
+  const double r = x / kStepHalfWidth;
+  if (std::abs(r) >= 1) return 0;
+  const double window = BesselI0(kKaiserBeta * std::sqrt(1 - r * r)) / BesselI0(kKaiserBeta);
+  const double arg = 2 * kCutoff * x;
+  const double sinc = arg == 0 ? 1 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+  return 2 * kCutoff * sinc * window;
+}
+
+}  // namespace
+
+BandLimitedStep::BandLimitedStep() {
+  const int n = 2 * kStepHalfWidth * kPhases;
+  std::vector<double> step(n + 1);
+  // Integrate with the midpoint rule at the table's spacing, then scale the end to exactly 1.
+  double sum = 0;
+  step[0] = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double x = -kStepHalfWidth + (i - 0.5) / kPhases;
+    sum += Impulse(x) / kPhases;
+    step[i] = sum;
+  }
+  // From the edge itself on, the sharp edge counts as risen.
+  table_.resize(n + 1);
+  for (int i = 0; i <= n; ++i) table_[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
+}
+
+double BandLimitedStep::Residual(double x) const {
+  if (x <= -kStepHalfWidth || x >= kStepHalfWidth) return 0;
+  const double pos = (x + kStepHalfWidth) * kPhases;
+  const int i = int(pos);
+  const double frac = pos - i;
+  const int centre = kStepHalfWidth * kPhases;
+  // Across the edge the residual jumps by 1: interpolate on the continuous step instead.
+  if (i == centre - 1) {
+    const double a = table_[i], b = table_[i + 1] + 1;
+    return a + (b - a) * frac - (x >= 0 ? 1 : 0);
+  }
+  return table_[i] + (table_[i + 1] - table_[i]) * frac;
+}
+
+}  // namespace wxowl

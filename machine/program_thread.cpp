@@ -1,0 +1,94 @@
+#include "machine/program_thread.h"
+
+#include <chrono>
+
+
+namespace wxowl {
+
+ProgramThread::ProgramThread(ProgramEntry entry, VgaAdapter& video, std::string commandTail, std::optional<std::string> driveFolder,
+                             SpeakerOutput* speaker, std::function<void(const Event&, const Machine&)> listener)
+    : entry_(entry),
+      video_(video),
+      drive_(std::move(driveFolder)),
+      machine_(*this, video, drive_, std::move(commandTail)),
+      speaker_(speaker),
+      listener_(std::move(listener)) {}
+
+ProgramThread::~ProgramThread() {
+  if (thread_.joinable()) {
+    Abort(255);
+    thread_.join();
+  }
+}
+
+void ProgramThread::Start() {
+  thread_ = std::thread([this] {
+    try {
+      entry_(machine_, video_);
+    } catch (const ProgramEnd& end) {
+      status_ = end.Status;
+    }
+    if (speaker_) speaker_->SetTone(time_.NowMs(), 0);
+    finished_.store(true);
+  });
+}
+
+int ProgramThread::Join() {
+  if (thread_.joinable()) thread_.join();
+  return status_;
+}
+
+bool ProgramThread::PushKey(uint8_t code, uint8_t scan) { return machine_.Keyboard().Push(code, scan); }
+
+void ProgramThread::Break() { machine_.RequestBreak(); }
+
+void ProgramThread::Abort(int status) {
+  int expected = -1;
+  abortStatus_.compare_exchange_strong(expected, status);
+  time_.Interrupt();
+  machine_.Keyboard().Wake();
+}
+
+std::string ProgramThread::FailureLine() const {
+  std::lock_guard lock(failureMutex_);
+  return failureLine_;
+}
+
+void ProgramThread::Aborted() { throw ProgramEnd{abortStatus_.load()}; }
+
+void ProgramThread::Checkpoint(Machine&) {
+  if (abortStatus_.load() >= 0) Aborted();
+}
+
+void ProgramThread::Delay(uint16_t ms) {
+  if (!time_.Delay(ms)) Aborted();
+}
+
+void ProgramThread::PayCopy(uint32_t bytes) {
+  if (!time_.PayCopy(bytes)) Aborted();
+}
+
+void ProgramThread::WaitForKey(Machine&) {
+  machine_.Keyboard().Wait();
+  if (abortStatus_.load() >= 0) Aborted();
+}
+
+void ProgramThread::Speaker(bool on, uint16_t hz) {
+  if (speaker_) speaker_->SetTone(time_.NowMs(), on ? hz : 0);
+}
+
+uint32_t ProgramThread::RandomSeed() {
+  // The time of day, as the BIOS clock would give it.
+  return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+void ProgramThread::OnEvent(const Event& event) {
+  if (listener_) listener_(event, machine_);
+}
+
+void ProgramThread::ReportFailure(std::string_view line) {
+  std::lock_guard lock(failureMutex_);
+  failureLine_ = line;
+}
+
+}  // namespace wxowl

@@ -1,0 +1,93 @@
+#include "machine/wav_recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace wxowl {
+
+namespace {
+
+constexpr long kHeaderBytes = 44;
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+// The RIFF header of 16-bit mono PCM holding `dataBytes` bytes of samples.
+void Header(uint8_t* h, uint32_t dataBytes) {
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);  // PCM
+  Put16(h + 22, 1);  // mono
+  Put32(h + 24, SpeakerEngine::kSampleRate);
+  Put32(h + 28, SpeakerEngine::kSampleRate * 2);
+  Put16(h + 32, 2);
+  Put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  Put32(h + 40, dataBytes);
+}
+
+}  // namespace
+
+WavRecorder::~WavRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+bool WavRecorder::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    error = std::strerror(errno);
+    return false;
+  }
+  uint8_t header[kHeaderBytes];
+  Header(header, 0);
+  writeFailed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+  return true;
+}
+
+void WavRecorder::RenderTo(int64_t sample) {
+  std::vector<float> block(4096);
+  std::vector<int16_t> pcm(block.size());
+  while (engine_.Position() < sample) {
+    const int n = int(std::min<int64_t>(int64_t(block.size()), sample - engine_.Position()));
+    engine_.Render(block.data(), n);
+    for (int i = 0; i < n; ++i)
+      pcm[size_t(i)] = int16_t(std::lround(std::clamp(block[size_t(i)], -1.0f, 1.0f) * 32767.0f));
+    if (std::fwrite(pcm.data(), sizeof(int16_t), size_t(n), file_) != size_t(n)) writeFailed_ = true;
+  }
+}
+
+void WavRecorder::SetTone(int64_t ns, uint16_t hz) {
+  const double at = SampleAt(ns);
+  // Everything up to a step's reach before this change is final already.
+  RenderTo(int64_t(std::floor(at)) - SpeakerEngine::kLookahead);
+  engine_.SetTone(at, hz);
+}
+
+bool WavRecorder::Finish(int64_t endNs, std::string& error) {
+  RenderTo(int64_t(std::floor(SampleAt(endNs))) + 1);
+  const long end = std::ftell(file_);
+  uint8_t header[kHeaderBytes];
+  Header(header, uint32_t(end - kHeaderBytes));
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+    writeFailed_ = true;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (writeFailed_ || !closed) {
+    error = "write failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace wxowl

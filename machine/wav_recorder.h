@@ -1,0 +1,38 @@
+// The speaker's sound as a WAV file (16-bit PCM, mono, 48 kHz), rendered as the tone changes
+// arrive; sample n stands for the moment n / 48000 s after the start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "machine/speaker_engine.h"
+
+namespace wxowl {
+
+class WavRecorder {
+ public:
+  WavRecorder() = default;
+  ~WavRecorder();
+  WavRecorder(const WavRecorder&) = delete;
+  WavRecorder& operator=(const WavRecorder&) = delete;
+
+  // False with a reason when the file cannot be created.
+  bool Open(const std::string& path, std::string& error);
+  // A change at `ns` nanoseconds of program time; hz 0 is off. In time order.
+  void SetTone(int64_t ns, uint16_t hz);
+  // Renders up to `endNs` and completes the file.
+  bool Finish(int64_t endNs, std::string& error);
+
+ private:
+  void RenderTo(int64_t sample);
+
+  FILE* file_ = nullptr;
+  SpeakerEngine engine_;
+  bool writeFailed_ = false;
+};
+
+// Sample position of a moment in nanoseconds: 48 samples a millisecond.
+constexpr double SampleAt(int64_t ns) { return double(ns) * SpeakerEngine::kSampleRate / 1e9; }
+
+}  // namespace wxowl

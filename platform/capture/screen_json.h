@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-
-#include "platform/video_hardware.h"
-
-// The final screen: mode, cursor, the text page decoded from code page 437, its attributes
-// in hex, and the 256 colour registers.
-std::string ScreenJson(const VideoHardware& video);

@@ -1,0 +1,105 @@
+#include "vga/vga_adapter.h"
+
+#include "vga/fonts.h"
+#include "vga/vga_view.h"
+
+namespace wxowl {
+
+namespace {
+
+uint32_t Pack(Rgb6 c) { return uint32_t(c.R) | uint32_t(c.G) << 8 | uint32_t(c.B) << 16; }
+Rgb6 Unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}; }
+
+}  // namespace
+
+Rgb6 StandardTextColour(uint8_t k) {
+  auto bit = [k](int b) { return (k >> b) & 1; };
+  return {uint8_t(42 * bit(2) + 21 * bit(5)), uint8_t(42 * bit(1) + 21 * bit(4)),
+          uint8_t(42 * bit(0) + 21 * bit(3))};
+}
+
+uint8_t TextColourRegister(uint8_t k) {
+  static constexpr uint8_t kRegisters[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  return kRegisters[k & 15];
+}
+
+VgaAdapter::VgaAdapter() { ResetTextMode(); }
+
+void VgaAdapter::ResetTextMode() {
+  for (uint32_t i = 0; i < TextPageBytes; i += 2) {
+    text_[i].store(' ', std::memory_order_relaxed);
+    text_[i + 1].store(0x07, std::memory_order_relaxed);
+  }
+  for (int k = 0; k < 64; ++k) dac_[k].store(Pack(StandardTextColour(uint8_t(k))), std::memory_order_relaxed);
+  SetCursorPosition(1, 1);
+  cursorStart_.store(6, std::memory_order_relaxed);
+  cursorEnd_.store(7, std::memory_order_relaxed);
+}
+
+void VgaAdapter::SetVideoMode(uint8_t mode) {
+  if (mode == GraphicsMode) {
+    for (auto& b : frame_) b.store(0, std::memory_order_relaxed);
+  } else if (mode == TextMode) {
+    ResetTextMode();
+  } else {
+    return;
+  }
+  memoryWritten_.store(true, std::memory_order_release);
+  // The mode is published last, so a presenter that sees the new mode sees its cleared memory.
+  mode_.store(mode, std::memory_order_release);
+  if (observer_) observer_->OnSetVideoMode(mode);
+}
+
+void VgaAdapter::SetCursorShape(uint8_t start, uint8_t end) {
+  cursorStart_.store(start, std::memory_order_relaxed);
+  cursorEnd_.store(end, std::memory_order_relaxed);
+  if (observer_) observer_->OnSetCursorShape(start, end);
+}
+
+void VgaAdapter::SetDacEntry(uint8_t index, Rgb6 rgb) {
+  // The DAC keeps six bits a component and ignores the two above them.
+  rgb = {uint8_t(rgb.R & 63), uint8_t(rgb.G & 63), uint8_t(rgb.B & 63)};
+  dac_[index].store(Pack(rgb), std::memory_order_relaxed);
+  if (observer_) observer_->OnSetDacEntry(index, rgb);
+}
+
+void VgaAdapter::MovePixels(uint16_t from, uint16_t to, uint16_t count) {
+  // When the destination starts inside the source range (in the circular 64 KiB segment),
+  // copying upwards would overwrite bytes before they are read: copy from the top down.
+  const bool backwards = uint16_t(to - from) < count && to != from;
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint32_t i = backwards ? count - 1 - n : n;
+    SetFrame(uint16_t(to + i), Frame(uint16_t(from + i)));
+  }
+  if (observer_) observer_->OnMovePixels(count);
+}
+
+uint8_t VgaAdapter::RomFont(uint16_t offset) const { return offset < 1024 ? RomFont8x8[offset] : 0; }
+
+void VgaAdapter::SetCursorPosition(int column, int row) {
+  cursorColumn_.store(column, std::memory_order_relaxed);
+  cursorRow_.store(row, std::memory_order_relaxed);
+}
+
+Rgb6 VgaView::DacEntry(uint8_t index) const { return Unpack(vga_->dac_[index].load(std::memory_order_relaxed)); }
+
+CursorState VgaView::Cursor() const {
+  return {vga_->CursorColumn(), vga_->CursorRow(), vga_->cursorStart_.load(std::memory_order_relaxed),
+          vga_->cursorEnd_.load(std::memory_order_relaxed)};
+}
+
+const uint8_t* VgaView::TextFont() const { return TextFont8x16; }
+
+void VgaView::CopyShownPixels(uint8_t* out) const {
+  for (uint32_t i = 0; i < VideoHardware::ShownPixels; ++i) out[i] = vga_->frame_[i].load(std::memory_order_relaxed);
+}
+
+void VgaView::CopyTextPage(uint8_t* out) const {
+  for (uint32_t i = 0; i < VideoHardware::TextPageBytes; ++i) out[i] = vga_->text_[i].load(std::memory_order_relaxed);
+}
+
+void VgaView::CopyDac(Rgb6* out) const {
+  for (int i = 0; i < 256; ++i) out[i] = Unpack(vga_->dac_[i].load(std::memory_order_relaxed));
+}
+
+}  // namespace wxowl

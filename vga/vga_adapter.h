@@ -1,0 +1,81 @@
+// The emulated VGA adapter: video memory, the colour registers, the cursor and the fonts.
+//
+// The program thread writes it; a host's presenter reads it through a VgaView about 70 times
+// a second. Every cell is an atomic accessed with relaxed ordering, so the sharing is free of
+// data races while each store stays a plain byte move on the program's side.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "interface/video_hardware.h"
+
+namespace wxowl {
+
+// What the adapter reports to whoever drives it: the trace of the capture host, and the bus
+// model of the real hosts.
+class VideoObserver {
+ public:
+  virtual void OnSetVideoMode(uint8_t mode) = 0;
+  virtual void OnSetDacEntry(uint8_t index, Rgb6 rgb) = 0;
+  virtual void OnSetCursorShape(uint8_t start, uint8_t end) = 0;
+  virtual void OnMovePixels(uint32_t count) = 0;
+
+ protected:
+  ~VideoObserver() = default;
+};
+
+class VgaAdapter final : public VideoHardware {
+ public:
+  // Starts in text mode with a blank page (spaces in attribute 07h), the standard text
+  // colours in registers 0..63 and the cursor at column 1, row 1.
+  VgaAdapter();
+
+  void SetVideoMode(uint8_t mode) override;
+  void SetCursorShape(uint8_t start, uint8_t end) override;
+  void SetDacEntry(uint8_t index, Rgb6 rgb) override;
+  void MovePixels(uint16_t from, uint16_t to, uint16_t count) override;
+  uint8_t Frame(uint16_t offset) const override { return frame_[offset].load(std::memory_order_relaxed); }
+  void SetFrame(uint16_t offset, uint8_t value) override {
+    frame_[offset].store(value, std::memory_order_relaxed);
+    memoryWritten_.store(true, std::memory_order_release);
+  }
+  uint8_t Text(uint16_t offset) const override {
+    return offset < TextPageBytes ? text_[offset].load(std::memory_order_relaxed) : 0;
+  }
+  void SetText(uint16_t offset, uint8_t value) override {
+    if (offset < TextPageBytes) text_[offset].store(value, std::memory_order_relaxed);
+    memoryWritten_.store(true, std::memory_order_release);
+  }
+  uint8_t RomFont(uint16_t offset) const override;
+
+  // The machine services' side: who hears of each adapter call, and the BIOS cursor position
+  // that console output moves (1-based).
+  void SetObserver(VideoObserver* observer) { observer_ = observer; }
+  void SetCursorPosition(int column, int row);
+  int CursorColumn() const { return cursorColumn_.load(std::memory_order_relaxed); }
+  int CursorRow() const { return cursorRow_.load(std::memory_order_relaxed); }
+
+ private:
+  friend class VgaView;
+  void ResetTextMode();
+
+  VideoObserver* observer_ = nullptr;
+  std::atomic<uint8_t> frame_[FrameBufferBytes] = {};
+  std::atomic<uint8_t> text_[TextPageBytes] = {};
+  std::atomic<uint32_t> dac_[256] = {};
+  std::atomic<uint8_t> mode_{TextMode};
+  mutable std::atomic<bool> memoryWritten_{true};
+  std::atomic<int> cursorColumn_{1};
+  std::atomic<int> cursorRow_{1};
+  std::atomic<uint8_t> cursorStart_{6};
+  std::atomic<uint8_t> cursorEnd_{7};
+};
+
+// The standard colour of text-mode register k (0..63): two bits per component, weights 42 and 21.
+Rgb6 StandardTextColour(uint8_t k);
+
+// Which colour register text colour k (0..15) shows.
+uint8_t TextColourRegister(uint8_t k);
+
+}  // namespace wxowl

@@ -1,0 +1,43 @@
+// How presenters, screenshots and tests read the adapter: what the display shows at this
+// moment, without any of the calls that change it.
+#pragma once
+
+#include <cstdint>
+
+#include "vga/vga_adapter.h"
+
+namespace wxowl {
+
+struct CursorState {
+  int Column = 1, Row = 1;  // 1-based
+  uint8_t Start = 6, End = 7;  // scan lines in an 8-line cell
+  // The adapter shows no cursor when the start line lies below the end line or outside the cell.
+  bool Visible() const { return Start <= End && Start < 8; }
+};
+
+class VgaView {
+ public:
+  VgaView(const VgaAdapter& adapter) : vga_(&adapter) {}  // NOLINT: every adapter can be viewed
+
+  uint8_t Mode() const { return vga_->mode_.load(std::memory_order_acquire); }
+  bool Graphics() const { return Mode() == VideoHardware::GraphicsMode; }
+  Rgb6 DacEntry(uint8_t index) const;
+  CursorState Cursor() const;
+  uint8_t Frame(uint16_t offset) const { return vga_->Frame(offset); }
+  uint8_t Text(uint16_t offset) const { return vga_->Text(offset); }
+  // The text mode's 8x16 glyphs of code page 437, 16 bytes a glyph.
+  const uint8_t* TextFont() const;
+
+  // Copies: the 64,000 shown pixels, the 4,000-byte text page, the 256 registers.
+  void CopyShownPixels(uint8_t* out) const;
+  void CopyTextPage(uint8_t* out) const;
+  void CopyDac(Rgb6* out) const;
+  // True when video memory was written since the last call. For one presenter, which then
+  // copies the memory only when it may have changed: most of the show changes colours only.
+  bool TakeMemoryWritten() const { return vga_->memoryWritten_.exchange(false, std::memory_order_acquire); }
+
+ private:
+  const VgaAdapter* vga_;
+};
+
+}  // namespace wxowl
