@@ -27,7 +27,7 @@ struct ProgramState {
 };
 
 struct Program {
-  MachineServices& Machine;
+  MachineServices& Services;
   VideoHardware& Video;
   ProgramState State;
 };

@@ -36,7 +36,7 @@ uint32_t Xterm256(int n) {
   return uint32_t(kLevels[n / 36]) << 16 | uint32_t(kLevels[n / 6 % 6]) << 8 | uint32_t(kLevels[n % 6]);
 }
 
-struct Cell {
+struct TerminalCell {
   char32_t Char = U' ';
   uint32_t Fg = kDefaultFg, Bg = kDefaultBg;
 };
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   int columns = argc == 5 ? std::atoi(argv[3]) : 80, rows = argc == 5 ? std::atoi(argv[4]) : int(lines.size());
-  std::vector<Cell> cells(size_t(columns) * size_t(rows));
+  std::vector<TerminalCell> cells(size_t(columns) * size_t(rows));
   uint32_t fg = kDefaultFg, bg = kDefaultBg;
   for (int row = 0; row < rows && row < int(lines.size()); ++row) {
     const std::string& s = lines[size_t(row)];
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   image.Pixels.assign(size_t(image.Width) * size_t(image.Height), 0);
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
-      const Cell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
+      const TerminalCell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
       const int code = Cp437Code(cell.Char);
       for (int y = 0; y < kCellH; ++y)
         for (int x = 0; x < kCellW; ++x) {

@@ -98,7 +98,7 @@ int Show(int runs) {
     double delays = 0;
     bool keyGiven = false;
     ProgramThread* self = nullptr;
-    ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr, [&](const Event& event, const Machine&) {
+    ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr, [&](const ServiceEvent& event, const Machine&) {
       if (event.Op == EventOp::DelayMs) delays += double(event.Find("ms")->Int);
       // A key the moment the glow scene first looks for one: it shows one frame and moves on.
       if (event.Op == EventOp::KeyAvailable && !keyGiven) {
@@ -127,9 +127,9 @@ int Latency() {
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("WX-OWL latency", 0, 0, 640, 480, 0);
-  std::unique_ptr<Canvas> canvas = OpenCanvas(window, false);
+  std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, false);
   if (!window || !canvas) return 1;
-  Presenter presenter(std::move(canvas), kVgaFrameHz);
+  WindowPresenter presenter(std::move(canvas), kVgaFrameHz);
   auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
 

@@ -47,7 +47,7 @@ static_assert(kBannerText.size() == 80);
 }  // namespace
 
 void RunDefragmenter(Program& program) {
-  MachineServices& m = program.Machine;
+  MachineServices& m = program.Services;
   ProgramState& s = program.State;
 
   if (m.DriveTotalBytes(kDriveC) == -1) {

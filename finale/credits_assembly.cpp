@@ -17,7 +17,7 @@ bool AtTarget(const LetterPosition& p, const CreditRecord& r) { return p.Column 
 }  // namespace
 
 void RunCreditsAssembly(Program& program) {
-  MachineServices& m = program.Machine;
+  MachineServices& m = program.Services;
   VideoHardware& v = program.Video;
   ProgramState& s = program.State;
 

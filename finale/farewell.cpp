@@ -5,7 +5,7 @@
 namespace wxowl {
 
 void RunFarewell(Program& program) {
-  MachineServices& m = program.Machine;
+  MachineServices& m = program.Services;
   VideoHardware& v = program.Video;
   ProgramState& s = program.State;
 

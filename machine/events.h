@@ -46,16 +46,16 @@ struct EventField {
   Rgb6 Colour;
 };
 
-struct Event {
+struct ServiceEvent {
   EventOp Op;
   int FieldCount = 0;
   EventField Fields[3];
 
-  explicit Event(EventOp op) : Op(op) {}
-  Event& Int(const char* name, int64_t v) { return Add({name, EventField::Kind::Int, v, {}, {}}); }
-  Event& Text(const char* name, std::string_view v) { return Add({name, EventField::Kind::Text, 0, v, {}}); }
-  Event& Bool(const char* name, bool v) { return Add({name, EventField::Kind::Bool, v, {}, {}}); }
-  Event& Colour(const char* name, Rgb6 v) { return Add({name, EventField::Kind::Rgb, 0, {}, v}); }
+  explicit ServiceEvent(EventOp op) : Op(op) {}
+  ServiceEvent& Int(const char* name, int64_t v) { return Add({name, EventField::Kind::Int, v, {}, {}}); }
+  ServiceEvent& Text(const char* name, std::string_view v) { return Add({name, EventField::Kind::Text, 0, v, {}}); }
+  ServiceEvent& Bool(const char* name, bool v) { return Add({name, EventField::Kind::Bool, v, {}, {}}); }
+  ServiceEvent& Colour(const char* name, Rgb6 v) { return Add({name, EventField::Kind::Rgb, 0, {}, v}); }
   const EventField* Find(std::string_view name) const {
     for (int i = 0; i < FieldCount; ++i)
       if (name == Fields[i].Name) return &Fields[i];
@@ -63,7 +63,7 @@ struct Event {
   }
 
  private:
-  Event& Add(const EventField& f) {
+  ServiceEvent& Add(const EventField& f) {
     if (FieldCount < 3) Fields[FieldCount++] = f;
     return *this;
   }

@@ -7,7 +7,7 @@
 
 namespace wxowl {
 
-Machine::Machine(Host& host, VgaAdapter& video, DriveC& drive, std::string commandTail)
+Machine::Machine(MachineHost& host, VgaAdapter& video, DriveC& drive, std::string commandTail)
     : host_(host), video_(video), drive_(drive), commandTail_(std::move(commandTail)) {
   video_.SetObserver(this);
   // The console writes in the colour it finds under the cursor, without blinking.
@@ -27,7 +27,7 @@ void Machine::RequestBreak() {
   keyboard_.Wake();
 }
 
-void Machine::CheckBreak(const Event& event) {
+void Machine::CheckBreak(const ServiceEvent& event) {
   host_.Checkpoint(*this);
   if (!breakPending_.exchange(false)) return;
   Emit(event);
@@ -35,29 +35,29 @@ void Machine::CheckBreak(const Event& event) {
   ConsolePutChar(video_, '^', ConsoleAttribute);
   ConsolePutChar(video_, 'C', ConsoleAttribute);
   ConsoleNewLine(video_, ConsoleAttribute);
-  Emit(Event(EventOp::Break));
+  Emit(ServiceEvent(EventOp::Break));
   ExitProgram(255);
 }
 
 void Machine::DelayMs(uint16_t ms) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::DelayMs).Int("ms", ms));
+  Emit(ServiceEvent(EventOp::DelayMs).Int("ms", ms));
   host_.Delay(ms);
 }
 
 bool Machine::KeyAvailable() {
-  CheckBreak(Event(EventOp::KeyAvailable));
+  CheckBreak(ServiceEvent(EventOp::KeyAvailable));
   const bool available = keyboard_.Available();
-  Emit(Event(EventOp::KeyAvailable).Bool("result", available));
+  Emit(ServiceEvent(EventOp::KeyAvailable).Bool("result", available));
   return available;
 }
 
 uint8_t Machine::ReadKeyCode() {
   for (;;) {
-    CheckBreak(Event(EventOp::ReadKeyCode));
+    CheckBreak(ServiceEvent(EventOp::ReadKeyCode));
     uint8_t code = 0;
     if (keyboard_.Pop(code)) {
-      Emit(Event(EventOp::ReadKeyCode).Int("result", code));
+      Emit(ServiceEvent(EventOp::ReadKeyCode).Int("result", code));
       return code;
     }
     host_.WaitForKey(*this);
@@ -66,46 +66,46 @@ uint8_t Machine::ReadKeyCode() {
 
 void Machine::SpeakerOn(uint16_t hz) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::SpeakerOn).Int("hz", hz));
+  Emit(ServiceEvent(EventOp::SpeakerOn).Int("hz", hz));
   // The timer cannot divide the clock into tones of 18 Hz or less.
   if (hz > 18) host_.Speaker(true, hz);
 }
 
 void Machine::SpeakerOff() {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::SpeakerOff));
+  Emit(ServiceEvent(EventOp::SpeakerOff));
   host_.Speaker(false, 0);
 }
 
 void Machine::SeedRandom() {
   host_.Checkpoint(*this);
   random_.seed(host_.RandomSeed());
-  Emit(Event(EventOp::SeedRandom));
+  Emit(ServiceEvent(EventOp::SeedRandom));
 }
 
 uint16_t Machine::RandomBelow(uint16_t n) {
   host_.Checkpoint(*this);
   uint16_t result = 0;
   if (n > 0) result = uint16_t(std::uniform_int_distribution<uint32_t>(0, n - 1u)(random_));
-  Emit(Event(EventOp::RandomBelow).Int("n", n).Int("result", result));
+  Emit(ServiceEvent(EventOp::RandomBelow).Int("n", n).Int("result", result));
   return result;
 }
 
 void Machine::PutText(std::string_view text) {
-  const Event event = Event(EventOp::PutText).Text("text", text);
+  const ServiceEvent event = ServiceEvent(EventOp::PutText).Text("text", text);
   CheckBreak(event);
   for (char c : text) ConsolePutChar(video_, uint8_t(c), ConsoleAttribute);
   Emit(event);
 }
 
 void Machine::EndLine() {
-  CheckBreak(Event(EventOp::EndLine));
+  CheckBreak(ServiceEvent(EventOp::EndLine));
   ConsoleNewLine(video_, ConsoleAttribute);
-  Emit(Event(EventOp::EndLine));
+  Emit(ServiceEvent(EventOp::EndLine));
 }
 
 void Machine::PutNumber(int32_t value) {
-  const Event event = Event(EventOp::PutNumber).Int("value", value);
+  const ServiceEvent event = ServiceEvent(EventOp::PutNumber).Int("value", value);
   CheckBreak(event);
   char digits[16];
   const int n = std::snprintf(digits, sizeof digits, "%d", int(value));
@@ -114,14 +114,14 @@ void Machine::PutNumber(int32_t value) {
 }
 
 void Machine::ClearConsole() {
-  CheckBreak(Event(EventOp::ClearConsole));
+  CheckBreak(ServiceEvent(EventOp::ClearConsole));
   ConsoleClear(video_, ConsoleAttribute);
-  Emit(Event(EventOp::ClearConsole));
+  Emit(ServiceEvent(EventOp::ClearConsole));
 }
 
 void Machine::MoveCursor(int column, int row) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::MoveCursor).Int("column", column).Int("row", row));
+  Emit(ServiceEvent(EventOp::MoveCursor).Int("column", column).Int("row", row));
   if (column >= 1 && column <= VideoHardware::TextColumns && row >= 1 && row <= VideoHardware::TextRows)
     video_.SetCursorPosition(column, row);
 }
@@ -134,12 +134,12 @@ std::string_view Machine::FirstArgument() {
   size_t end = begin;
   while (end < commandTail_.size() && uint8_t(commandTail_[end]) > ' ') ++end;
   firstArgument_ = commandTail_.substr(begin, end - begin);
-  Emit(Event(EventOp::FirstArgument).Text("result", firstArgument_));
+  Emit(ServiceEvent(EventOp::FirstArgument).Text("result", firstArgument_));
   return firstArgument_;
 }
 
 void Machine::ExitProgram(int status) {
-  Emit(Event(EventOp::ExitProgram).Int("status", status));
+  Emit(ServiceEvent(EventOp::ExitProgram).Int("status", status));
   throw ProgramEnd{status};
 }
 
@@ -169,7 +169,7 @@ void Machine::Flush(TextFile& file) {
 void Machine::CreateFile(TextFile& file) {
   host_.Checkpoint(*this);
   const std::string_view name(file.Name, file.NameLength);
-  Emit(Event(EventOp::CreateFile).Text("name", name));
+  Emit(ServiceEvent(EventOp::CreateFile).Text("name", name));
   if (file.Open) {
     file.Open = false;
     Flush(file);
@@ -197,7 +197,7 @@ void Machine::CreateFile(TextFile& file) {
 
 void Machine::AppendText(TextFile& file, std::string_view text) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::AppendText).Text("text", text));
+  Emit(ServiceEvent(EventOp::AppendText).Text("text", text));
   // DOS error 103: the file is not open.
   if (!file.Open) Fail(103);
   for (char c : text) {
@@ -208,7 +208,7 @@ void Machine::AppendText(TextFile& file, std::string_view text) {
 
 void Machine::CloseFile(TextFile& file) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::CloseFile));
+  Emit(ServiceEvent(EventOp::CloseFile));
   if (!file.Open) Fail(103);
   file.Open = false;
   for (int& handle : openHandles_)
@@ -223,32 +223,32 @@ void Machine::CloseFile(TextFile& file) {
 
 void Machine::DeleteFile(TextFile& file) {
   host_.Checkpoint(*this);
-  Emit(Event(EventOp::DeleteFile));
+  Emit(ServiceEvent(EventOp::DeleteFile));
   if (int err = drive_.Delete(std::string_view(file.Name, file.NameLength))) Fail(err);
 }
 
 int32_t Machine::DriveTotalBytes(uint8_t drive) {
   host_.Checkpoint(*this);
   const int32_t result = drive == 3 ? drive_.TotalBytes() : -1;
-  Emit(Event(EventOp::DriveTotalBytes).Int("drive", drive).Int("result", result));
+  Emit(ServiceEvent(EventOp::DriveTotalBytes).Int("drive", drive).Int("result", result));
   return result;
 }
 
 int32_t Machine::DriveFreeBytes(uint8_t drive) {
   host_.Checkpoint(*this);
   const int32_t result = drive == 3 ? drive_.FreeBytes() : -1;
-  Emit(Event(EventOp::DriveFreeBytes).Int("drive", drive).Int("result", result));
+  Emit(ServiceEvent(EventOp::DriveFreeBytes).Int("drive", drive).Int("result", result));
   return result;
 }
 
-void Machine::OnSetVideoMode(uint8_t mode) { Emit(Event(EventOp::SetVideoMode).Int("mode", mode)); }
+void Machine::OnSetVideoMode(uint8_t mode) { Emit(ServiceEvent(EventOp::SetVideoMode).Int("mode", mode)); }
 
 void Machine::OnSetDacEntry(uint8_t index, Rgb6 rgb) {
-  Emit(Event(EventOp::SetDacEntry).Int("index", index).Colour("rgb", rgb));
+  Emit(ServiceEvent(EventOp::SetDacEntry).Int("index", index).Colour("rgb", rgb));
 }
 
 void Machine::OnSetCursorShape(uint8_t start, uint8_t end) {
-  Emit(Event(EventOp::SetCursorShape).Int("start", start).Int("end", end));
+  Emit(ServiceEvent(EventOp::SetCursorShape).Int("start", start).Int("end", end));
 }
 
 void Machine::OnMovePixels(uint32_t count) { host_.PayCopy(count); }

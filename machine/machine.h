@@ -23,7 +23,7 @@ class Machine;
 // until it ends through ExitProgram.
 using ProgramEntry = void (*)(MachineServices&, VideoHardware&);
 
-class Host {
+class MachineHost {
  public:
   // Program time of the current moment, for events, in milliseconds.
   virtual double NowMs() = 0;
@@ -36,12 +36,12 @@ class Host {
   virtual void WaitForKey(Machine&) = 0;
   virtual void Speaker(bool on, uint16_t hz) = 0;
   virtual uint32_t RandomSeed() = 0;
-  virtual void OnEvent(const Event&) {}
+  virtual void OnEvent(const ServiceEvent&) {}
   // The one-line report of a failed file operation, for standard output.
   virtual void ReportFailure(std::string_view line) = 0;
 
  protected:
-  ~Host() = default;
+  ~MachineHost() = default;
 };
 
 // The rate at which an ISA VGA card takes video-memory copies.
@@ -50,7 +50,7 @@ constexpr uint32_t kBusBytesPerSecond = 4'000'000;
 class Machine final : public MachineServices, private VideoObserver {
  public:
   // `commandTail` is the program's command line after its name, words joined by spaces.
-  Machine(Host& host, VgaAdapter& video, DriveC& drive, std::string commandTail);
+  Machine(MachineHost& host, VgaAdapter& video, DriveC& drive, std::string commandTail);
   ~Machine();
 
   // Thread-safe: the host's input side calls these.
@@ -86,13 +86,13 @@ class Machine final : public MachineServices, private VideoObserver {
   void OnSetCursorShape(uint8_t start, uint8_t end) override;
   void OnMovePixels(uint32_t count) override;
 
-  void Emit(const Event& event) { host_.OnEvent(event); }
+  void Emit(const ServiceEvent& event) { host_.OnEvent(event); }
   // Ends the run with 255 when a Ctrl-Break waits; `event` is the interrupted call.
-  void CheckBreak(const Event& event);
+  void CheckBreak(const ServiceEvent& event);
   [[noreturn]] void Fail(int error);
   void Flush(TextFile& file);
 
-  Host& host_;
+  MachineHost& host_;
   VgaAdapter& video_;
   DriveC& drive_;
   std::string commandTail_;

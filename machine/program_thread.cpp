@@ -6,7 +6,7 @@
 namespace wxowl {
 
 ProgramThread::ProgramThread(ProgramEntry entry, VgaAdapter& video, std::string commandTail, std::optional<std::string> driveFolder,
-                             SpeakerOutput* speaker, std::function<void(const Event&, const Machine&)> listener)
+                             SpeakerOutput* speaker, std::function<void(const ServiceEvent&, const Machine&)> listener)
     : entry_(entry),
       video_(video),
       drive_(std::move(driveFolder)),
@@ -82,7 +82,7 @@ uint32_t ProgramThread::RandomSeed() {
   return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-void ProgramThread::OnEvent(const Event& event) {
+void ProgramThread::OnEvent(const ServiceEvent& event) {
   if (listener_) listener_(event, machine_);
 }
 

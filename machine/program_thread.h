@@ -18,11 +18,11 @@
 
 namespace wxowl {
 
-class ProgramThread final : private Host {
+class ProgramThread final : private MachineHost {
  public:
   // `speaker` may be null (silence); `listener`, if set, sees every event on the program thread.
   ProgramThread(ProgramEntry entry, VgaAdapter& video, std::string commandTail, std::optional<std::string> driveFolder,
-                SpeakerOutput* speaker, std::function<void(const Event&, const Machine&)> listener = {});
+                SpeakerOutput* speaker, std::function<void(const ServiceEvent&, const Machine&)> listener = {});
   ~ProgramThread();
 
   void Start();
@@ -47,7 +47,7 @@ class ProgramThread final : private Host {
   void WaitForKey(Machine&) override;
   void Speaker(bool on, uint16_t hz) override;
   uint32_t RandomSeed() override;
-  void OnEvent(const Event& event) override;
+  void OnEvent(const ServiceEvent& event) override;
   void ReportFailure(std::string_view line) override;
   [[noreturn]] void Aborted();
 
@@ -57,7 +57,7 @@ class ProgramThread final : private Host {
   RealTime time_;
   Machine machine_;
   SpeakerOutput* speaker_;
-  std::function<void(const Event&, const Machine&)> listener_;
+  std::function<void(const ServiceEvent&, const Machine&)> listener_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
   std::atomic<int> abortStatus_{-1};

@@ -43,7 +43,7 @@ void ClearBand(Program& program) {
 }  // namespace
 
 void RunClosingScenes(Program& program) {
-  MachineServices& m = program.Machine;
+  MachineServices& m = program.Services;
   VideoHardware& v = program.Video;
   ProgramState& s = program.State;
 

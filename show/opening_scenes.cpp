@@ -16,11 +16,11 @@ constexpr int32_t kNoiseBandLast = 64000;
 void FillNoiseBand(Program& program) {
   ProgramState& s = program.State;
   for (s.I = kNoiseBandFirst; s.I <= kNoiseBandLast; ++s.I)
-    program.Video.SetFrame(uint16_t(s.I), uint8_t(program.Machine.RandomBelow(4) + 12));
+    program.Video.SetFrame(uint16_t(s.I), uint8_t(program.Services.RandomBelow(4) + 12));
 }
 
 void RunOpeningScenes(Program& program) {
-  MachineServices& m = program.Machine;
+  MachineServices& m = program.Services;
   VideoHardware& v = program.Video;
   ProgramState& s = program.State;
 

@@ -23,7 +23,7 @@ void CycleFrame(Program& program, WorkingPalette& table) {
   RotatePalette(program.State, table);
   ApplyTwinkle(program.State, table);
   UploadPalette(program.Video, table, 1, 256);
-  program.Machine.DelayMs(25);
+  program.Services.DelayMs(25);
 }
 
 }  // namespace wxowl

@@ -171,7 +171,7 @@ TEST(Defragmenter, EachPassLeavesTenBytesPerWriteAndOnlyFullBuffersReachTheDisk)
       failures.push_back(std::string(when) + " of pass " + std::to_string(pass) + ", write " + std::to_string(write) +
                          ": " + std::to_string(size) + " bytes, expected " + std::to_string(expected));
   };
-  rig.Host.Watch = [&](const Event& e) {
+  rig.Host.Watch = [&](const ServiceEvent& e) {
     const EventOp op = e.Op;
     if (op == EventOp::CreateFile) {
       if (pass > 0) {

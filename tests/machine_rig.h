@@ -18,9 +18,9 @@
 
 namespace wxowl {
 
-class RigHost final : public Host {
+class RigHost final : public MachineHost {
  public:
-  std::function<void(const Event&)> Watch;
+  std::function<void(const ServiceEvent&)> Watch;
   std::vector<CaptureKey> Keys;  // in arrival order
   uint32_t Seed = 1;
   std::string Reported;  // what the failure stop wrote to standard output
@@ -38,7 +38,7 @@ class RigHost final : public Host {
   }
   void Speaker(bool, uint16_t) override {}
   uint32_t RandomSeed() override { return Seed; }
-  void OnEvent(const Event& event) override {
+  void OnEvent(const ServiceEvent& event) override {
     if (Watch) Watch(event);
   }
   void ReportFailure(std::string_view line) override {

@@ -20,7 +20,7 @@ struct ConsoleFixture : ::testing::Test {
   Machine machine{rig.Host, *rig.Video, noDrive, ""};
 
   ConsoleFixture() {
-    rig.Host.Watch = [this](const Event& e) {
+    rig.Host.Watch = [this](const ServiceEvent& e) {
       std::string op = EventName(e.Op);
       if (e.Find("result")) op += "=" + std::to_string(e.Find("result")->Int);
       ops.push_back(op);

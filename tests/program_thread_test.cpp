@@ -19,16 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // Reads everything a presenter reads, as fast as it can, until told to stop.
-class Presenter {
+class ReaderThread {
  public:
-  explicit Presenter(VgaView video)
+  explicit ReaderThread(VgaView video)
       : thread_([this, video] {
           while (!stop_.load()) {
             CaptureScreen(video);
             ++frames_;
           }
         }) {}
-  ~Presenter() {
+  ~ReaderThread() {
     stop_.store(true);
     thread_.join();
   }
@@ -43,7 +43,7 @@ class Presenter {
 TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
   auto video = std::make_unique<VgaAdapter>();
   ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr);
-  Presenter presenter(*video);
+  ReaderThread presenter(*video);
   program.Start();
   std::this_thread::sleep_for(400ms);
   EXPECT_FALSE(program.Finished());
@@ -59,7 +59,7 @@ TEST(ProgramThread, ConsoleUtilityRunsToItsEnd) {
   TempDir drive;
   auto video = std::make_unique<VgaAdapter>();
   ProgramThread program(RunProgram, *video, "/?", drive.Path(), nullptr);
-  Presenter presenter(*video);
+  ReaderThread presenter(*video);
   program.Start();
   EXPECT_EQ(program.Join(), 0);
   EXPECT_FALSE(FileExists(drive.File("$$$$$$$$.$$$")));

@@ -233,7 +233,7 @@ TEST(Scenes, VideoStateAtEachStage) {
   int graphicsDelays = 0;
   bool checkedStatic = false, checkedWash = false, checkedFade = false, checkedCredits = false,
        checkedPulse = false;
-  rig.Host.Watch = [&](const Event& e) {
+  rig.Host.Watch = [&](const ServiceEvent& e) {
     if (e.Op != EventOp::DelayMs) return;
     const int ms = int(e.Find("ms")->Int);
     if (v.Mode() == VideoHardware::GraphicsMode) ++graphicsDelays;

@@ -136,7 +136,7 @@ TEST(TerminalColour, DepthFromColortermAndTheNearestOf256) {
 TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
   CellScreen screen(ColourDepth::Direct);
   screen.Resize(10, 3);
-  for (Cell& cell : screen.Next()) cell = {U'.', 0xAAAAAA, 0x000000};
+  for (TerminalCell& cell : screen.Next()) cell = {U'.', 0xAAAAAA, 0x000000};
   TerminalCursor hidden;
   std::string out;
   EXPECT_EQ(screen.Present(hidden, out), 30);
@@ -170,17 +170,17 @@ TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
 TEST(TerminalCells, TextCellsTakeTheLiveRegistersAndBlink) {
   Rgb6 dac[256];
   for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
-  const Cell red = TextCell('A', 0x04, dac, true, ColourDepth::Direct);
-  EXPECT_EQ(red, (Cell{U'A', 0xAA0000, 0x000000}));
+  const TerminalCell red = TextCell('A', 0x04, dac, true, ColourDepth::Direct);
+  EXPECT_EQ(red, (TerminalCell{U'A', 0xAA0000, 0x000000}));
   // The pulse rewrites register 4 and the letter shows it at once; light red is register 60.
   dac[4] = {43, 20, 20};
   EXPECT_EQ(TextCell('A', 0x04, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[4]));
   EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[60]));
   EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Indexed256).Fg, Nearest256(PackedColour(dac[60])));
   // Bit 7 blinks the character; the background stays.
-  const Cell blinking = TextCell(0xDB, 0x9E, dac, false, ColourDepth::Direct);
-  EXPECT_EQ(blinking, (Cell{U' ', 0x0000AA, 0x0000AA}));
-  EXPECT_EQ(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct), (Cell{U'\u2588', 0xFFFF55, 0xFFFF55}));
+  const TerminalCell blinking = TextCell(0xDB, 0x9E, dac, false, ColourDepth::Direct);
+  EXPECT_EQ(blinking, (TerminalCell{U' ', 0x0000AA, 0x0000AA}));
+  EXPECT_EQ(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct), (TerminalCell{U'\u2588', 0xFFFF55, 0xFFFF55}));
   EXPECT_EQ(TextCell(0, 0x07, dac, true, ColourDepth::Direct).Char, U' ');
 }
 
@@ -224,7 +224,7 @@ TEST(TerminalPicture, FitsFourByThreeIntoWholeCells) {
       {80, 25, 1.0, {23, 0, 33, 25}},  {10, 2, 2.0, {2, 0, 5, 2}},
   };
   for (const Case& c : cases) {
-    const PictureArea a = FitPicture(c.Columns, c.Rows, c.Aspect);
+    const PictureArea a = FitPictureToCells(c.Columns, c.Rows, c.Aspect);
     EXPECT_EQ(a.Column, c.Area.Column) << c.Columns << "x" << c.Rows;
     EXPECT_EQ(a.Row, c.Area.Row) << c.Columns << "x" << c.Rows;
     EXPECT_EQ(a.Columns, c.Area.Columns) << c.Columns << "x" << c.Rows;
@@ -275,7 +275,7 @@ TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {
   std::string image;
 
   auto colourAt = [&](int column, int row) {
-    const Cell& cell = screen.Next()[size_t(row) * 80 + size_t(column)];
+    const TerminalCell& cell = screen.Next()[size_t(row) * 80 + size_t(column)];
     return cell.Char == U' ' ? cell.Bg : cell.Fg;
   };
   picture.Draw(pixels.data(), dac, screen, false, image);
@@ -307,7 +307,7 @@ TEST(TerminalPicture, CellsWhoseColoursComeBackAreNotWorkedOutAgain) {
   SymbolCells symbols(SymbolSet::Quadrants, ColourDepth::Direct);
   symbols.Layout(67, 25);
   std::vector<uint32_t> rgb(pixels.size());
-  std::vector<Cell> cells, first;
+  std::vector<TerminalCell> cells, first;
   auto frame = [&](int phase) {
     for (size_t i = 0; i < pixels.size(); ++i) rgb[i] = PackedColour(greys[(pixels[i] - 12 + phase) % 4]);
     symbols.Draw(rgb.data(), cells);

@@ -26,7 +26,7 @@ struct GiveUp {
   std::string Why;
 };
 
-class CaptureHost final : public Host {
+class CaptureHost final : public MachineHost {
  public:
   CaptureHost(const CaptureOptions& options, VgaAdapter& video,
               std::function<void(int64_t, bool, uint16_t)> speakerSink)
@@ -78,7 +78,7 @@ class CaptureHost final : public Host {
     return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
   }
 
-  void OnEvent(const Event& event) override {
+  void OnEvent(const ServiceEvent& event) override {
     trace_.Write(event, now_, VgaView(video_));
     ++events_;
     if (options_.BreakAfterEvent && *options_.BreakAfterEvent == events_ && machine_) machine_->RequestBreak();

@@ -93,7 +93,7 @@ bool TraceWriter::Open(const std::string& path) {
   return file_ != nullptr;
 }
 
-void TraceWriter::Write(const Event& event, int64_t timeNs, const VgaView& video) {
+void TraceWriter::Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video) {
   if (!file_) return;
   line_.clear();
   line_ += "{\"t\":";

@@ -19,7 +19,7 @@ class TraceWriter {
 
   bool Open(const std::string& path);
   // `timeNs` is virtual time; DelayMs events carry the checksum of the shown memory.
-  void Write(const Event& event, int64_t timeNs, const VgaView& video);
+  void Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video);
   bool Close();
 
  private:

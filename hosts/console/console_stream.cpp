@@ -50,7 +50,7 @@ void ConsoleStream::Send() {
   text_.clear();
 }
 
-void ConsoleStream::Follow(const Event& event, uint8_t attribute) {
+void ConsoleStream::Follow(const ServiceEvent& event, uint8_t attribute) {
   const EventOp op = event.Op;
   if (op == EventOp::PutText || op == EventOp::PutNumber) {
     std::string text;

@@ -23,7 +23,7 @@ class ConsoleStream {
   ConsoleStream(FILE* out, bool colour, bool clear);
   ~ConsoleStream();
   // Follows one event; `attribute` is the console attribute at that moment.
-  void Follow(const Event& event, uint8_t attribute);
+  void Follow(const ServiceEvent& event, uint8_t attribute);
   // Leaves the terminal's colours as they were.
   void Finish();
 

@@ -7,11 +7,11 @@ namespace wxowl {
 namespace {
 
 // Never shown by a terminal, so a forgotten cell differs from every cell of a frame.
-constexpr Cell kUnknownCell{0xFFFFFFFF, 0, 0};
+constexpr TerminalCell kUnknownCell{0xFFFFFFFF, 0, 0};
 
 }  // namespace
 
-Cell Normalised(Cell cell) {
+TerminalCell Normalised(TerminalCell cell) {
   if (cell.Fg == cell.Bg || cell.Char == U' ') return {U' ', cell.Bg, cell.Bg};
   if (cell.Char == U'\u2588') return {cell.Char, cell.Fg, cell.Fg};
   return cell;
@@ -20,7 +20,7 @@ Cell Normalised(Cell cell) {
 void CellScreen::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
-  next_.assign(size_t(columns) * size_t(rows), Cell{});
+  next_.assign(size_t(columns) * size_t(rows), TerminalCell{});
   Forget();
 }
 
@@ -51,7 +51,7 @@ void CellScreen::MoveTo(int column, int row, std::string& out) {
   atRow_ = row;
 }
 
-void CellScreen::SetPen(const Cell& cell, std::string& out) {
+void CellScreen::SetPen(const TerminalCell& cell, std::string& out) {
   // A space shows only the background, a full block only the foreground.
   const bool fg = cell.Char != U' ' && (!fgKnown_ || cell.Fg != penFg_);
   const bool bg = cell.Char != U'\u2588' && (!bgKnown_ || cell.Bg != penBg_);
@@ -73,7 +73,7 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column) {
       const size_t i = size_t(row) * size_t(columns_) + size_t(column);
-      const Cell& cell = next_[i];
+      const TerminalCell& cell = next_[i];
       if (cell == shown_[i]) continue;
       shown_[i] = cell;
       if (cell == kPictureCell) continue;

@@ -10,18 +10,18 @@
 
 namespace wxowl {
 
-struct Cell {
+struct TerminalCell {
   char32_t Char = U' ';
   uint32_t Fg = 0, Bg = 0;  // as CellColour gives them
-  friend bool operator==(const Cell&, const Cell&) = default;
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
 // A cell as it looks: a space or a full block shows one colour, so its other colour is that
 // one too, and a character in one colour is a space. Cells that look alike are then equal.
-Cell Normalised(Cell cell);
+TerminalCell Normalised(TerminalCell cell);
 
 // A cell that a picture drawn by the terminal itself (sixel, kitty) covers: never written.
-constexpr Cell kPictureCell{0, 0, 0};
+constexpr TerminalCell kPictureCell{0, 0, 0};
 
 struct TerminalCursor {
   bool Visible = false;
@@ -45,18 +45,18 @@ class CellScreen {
   void LoseCursor();
 
   // The frame to show, Columns() x Rows() cells, row by row; keeps the last frame's cells.
-  std::vector<Cell>& Next() { return next_; }
+  std::vector<TerminalCell>& Next() { return next_; }
   // Appends the bytes that turn the terminal's screen into Next() with this cursor; nothing
   // when nothing changed. Returns the number of cells sent.
   int Present(const TerminalCursor& cursor, std::string& out);
 
  private:
   void MoveTo(int column, int row, std::string& out);
-  void SetPen(const Cell& cell, std::string& out);
+  void SetPen(const TerminalCell& cell, std::string& out);
 
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;
-  std::vector<Cell> next_, shown_;
+  std::vector<TerminalCell> next_, shown_;
   TerminalCursor shownCursor_;
   bool cursorKnown_ = false;
   int shownShape_ = -1;  // the DECSCUSR shape last sent

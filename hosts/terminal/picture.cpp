@@ -55,7 +55,7 @@ bool ChoosePictureKind(const char* setting, char** environment, PictureKind& kin
   return true;
 }
 
-PictureArea FitPicture(int columns, int rows, double cellAspect) {
+PictureArea FitPictureToCells(int columns, int rows, double cellAspect) {
   PictureArea area;
   area.Rows = rows;
   area.Columns = int(std::lround(rows * cellAspect * 4.0 / 3.0));
@@ -121,8 +121,8 @@ void PictureRenderer::Layout(int columns, int rows, int cellWidth, int cellHeigh
   // Most terminal fonts are about twice as high as wide.
   const double aspect = known ? double(cellHeight) / cellWidth : 2.0;
   // A sixel image that reaches the last row would scroll the screen.
-  area_ = FitPicture(columns, kind_ == PictureKind::Sixel ? std::max(1, rows - 1) : rows, aspect);
-  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), Cell{});
+  area_ = FitPictureToCells(columns, kind_ == PictureKind::Sixel ? std::max(1, rows - 1) : rows, aspect);
+  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), TerminalCell{});
   drawn_ = false;
   if (symbols_) {
     symbols_->Layout(area_.Columns, area_.Rows);
@@ -154,7 +154,7 @@ void PictureRenderer::Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& s
     for (int i = 0; i < kWidth * kHeight; ++i) rgb_[size_t(i)] = colours[pixels[i]];
     if (symbols_) symbols_->Draw(rgb_.data(), cells_);
   }
-  std::vector<Cell>& next = screen.Next();
+  std::vector<TerminalCell>& next = screen.Next();
   for (int y = 0; y < area_.Rows; ++y)
     for (int x = 0; x < area_.Columns; ++x)
       next[size_t(area_.Row + y) * size_t(screen.Columns()) + size_t(area_.Column + x)] =

@@ -26,7 +26,7 @@ struct PictureArea {
 
 // The largest centred area of whole cells that shows 4:3 with cells `cellAspect` times as high
 // as they are wide.
-PictureArea FitPicture(int columns, int rows, double cellAspect);
+PictureArea FitPictureToCells(int columns, int rows, double cellAspect);
 
 class PictureRenderer {
  public:
@@ -59,7 +59,7 @@ class PictureRenderer {
   std::vector<uint32_t> rgb_;
   std::vector<uint8_t> lastPixels_;
   std::vector<Rgb6> lastDac_;
-  std::vector<Cell> cells_;  // the area's cells as last drawn
+  std::vector<TerminalCell> cells_;  // the area's cells as last drawn
   bool drawn_ = false;
 };
 

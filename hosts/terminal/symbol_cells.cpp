@@ -64,7 +64,7 @@ void SymbolCells::Layout(int columns, int rows) {
   for (size_t y = 0; y < dotY_.size(); ++y) dotY_[y] = int((2 * y + 1) * kHeight / (2 * dotY_.size()));
 }
 
-void SymbolCells::Draw(const uint32_t* rgb, std::vector<Cell>& cells) {
+void SymbolCells::Draw(const uint32_t* rgb, std::vector<TerminalCell>& cells) {
   cells.resize(size_t(columns_) * size_t(rows_));
   ++frame_;
   uint32_t block[kDots * kDots];
@@ -105,7 +105,7 @@ void SymbolCells::Draw(const uint32_t* rgb, std::vector<Cell>& cells) {
   Flush(cells);
 }
 
-void SymbolCells::Flush(std::vector<Cell>& cells) {
+void SymbolCells::Flush(std::vector<TerminalCell>& cells) {
   if (pending_.empty()) return;
   Chafa& c = *chafa_;
   chafa_canvas_draw_all_pixels(c.Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, strip_.data(), kStripCells * kDots, kDots,
@@ -117,7 +117,7 @@ void SymbolCells::Flush(std::vector<Cell>& cells) {
       chafa_canvas_get_colors_at(c.Canvas, int(i), 0, &fg, &bg);
     else
       chafa_canvas_get_raw_colors_at(c.Canvas, int(i), 0, &fg, &bg);
-    const Cell cell = Normalised({chafa_canvas_get_char_at(c.Canvas, int(i), 0), fg < 0 ? black : uint32_t(fg),
+    const TerminalCell cell = Normalised({chafa_canvas_get_char_at(c.Canvas, int(i), 0), fg < 0 ? black : uint32_t(fg),
                                   bg < 0 ? black : uint32_t(bg)});
     cells[pending_[i].Cell] = cell;
     Known* pair = Pair(pending_[i].Key);

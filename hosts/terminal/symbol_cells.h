@@ -28,7 +28,7 @@ class SymbolCells {
 
   void Layout(int columns, int rows);
   // `rgb` holds 320x200 colours as 0x00RRGGBB; `cells` gets columns x rows, row by row.
-  void Draw(const uint32_t* rgb, std::vector<Cell>& cells);
+  void Draw(const uint32_t* rgb, std::vector<TerminalCell>& cells);
   // How many cells chafa has worked out so far (the rest came from what it did before).
   uint64_t CellsWorkedOut() const { return workedOut_; }
 
@@ -41,10 +41,10 @@ class SymbolCells {
   };
   struct Known {
     uint64_t Key = 0;  // 0: an empty slot
-    Cell Value;
+    TerminalCell Value;
     uint32_t Used = 0;  // the frame that last used it
   };
-  void Flush(std::vector<Cell>& cells);
+  void Flush(std::vector<TerminalCell>& cells);
   // The two slots a digest may stand in; a new cell takes the one used longer ago.
   Known* Pair(uint64_t key) { return &known_[key & (known_.size() - 2)]; }
 

@@ -33,7 +33,7 @@ int RunPlainConsole(const FrontEndArgs& args) {
   const bool tty = isatty(STDOUT_FILENO);
   ConsoleStream stream(stdout, tty, tty);
   ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, nullptr,
-                        [&stream](const Event& event, const Machine& machine) {
+                        [&stream](const ServiceEvent& event, const Machine& machine) {
                           if (event.Op == EventOp::SetVideoMode) {
                             std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
                                                  "use wx-owl-capture to record the show headless\n");
@@ -166,7 +166,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   EndSignal ended;
   std::atomic<bool> broke{false}, sounded{false};
   ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speaker.get(),
-                        [&](const Event& event, const Machine& machine) {
+                        [&](const ServiceEvent& event, const Machine& machine) {
                           const EventOp op = event.Op;
                           if (op == EventOp::SetVideoMode)
                             presenter.TakeScreen();

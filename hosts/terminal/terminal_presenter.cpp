@@ -176,7 +176,7 @@ void TerminalPresenter::Frame(std::string& out) {
   if (mode == VideoHardware::GraphicsMode) {
     video_.CopyShownPixels(pixels_.data());
     // Around the picture the adapter shows its overscan colour, register 0.
-    const Cell border{U' ', 0, CellColour(options_.Depth, PackedColour(dac_[0]))};
+    const TerminalCell border{U' ', 0, CellColour(options_.Depth, PackedColour(dac_[0]))};
     std::fill(screen_.Next().begin(), screen_.Next().end(), border);
     picture_.Draw(pixels_.data(), dac_.data(), screen_, again, image);
   } else {

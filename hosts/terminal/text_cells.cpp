@@ -17,7 +17,7 @@ char32_t Glyph(uint8_t code) {
 
 }  // namespace
 
-Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth) {
+TerminalCell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth) {
   const uint32_t bg = PackedColour(dac[TextColourRegister((attribute >> 4) & 7)]);
   uint32_t fg = PackedColour(dac[TextColourRegister(attribute & 15)]);
   if ((attribute & 0x80) && !blinkOn) fg = bg;
@@ -26,11 +26,11 @@ Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, Co
 
 void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen) {
   // Around the page the adapter shows its overscan colour, register 0.
-  const Cell black{U' ', 0, CellColour(screen.Depth(), PackedColour(dac[0]))};
-  std::vector<Cell>& cells = screen.Next();
+  const TerminalCell black{U' ', 0, CellColour(screen.Depth(), PackedColour(dac[0]))};
+  std::vector<TerminalCell>& cells = screen.Next();
   for (int row = 0; row < screen.Rows(); ++row)
     for (int column = 0; column < screen.Columns(); ++column) {
-      Cell& cell = cells[size_t(row) * size_t(screen.Columns()) + size_t(column)];
+      TerminalCell& cell = cells[size_t(row) * size_t(screen.Columns()) + size_t(column)];
       if (row < VideoHardware::TextRows && column < VideoHardware::TextColumns) {
         const int at = (row * VideoHardware::TextColumns + column) * 2;
         cell = TextCell(page[at], page[at + 1], dac, blinkOn, screen.Depth());
@@ -60,7 +60,7 @@ std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, i
   const int shownColumns = std::min(columns, int(VideoHardware::TextColumns));
   const uint32_t black = CellColour(depth, 0);
   for (int row = 0; row < shownRows; ++row) {
-    std::vector<Cell> cells;
+    std::vector<TerminalCell> cells;
     for (int column = 0; column < shownColumns; ++column) {
       const int at = (row * VideoHardware::TextColumns + column) * 2;
       cells.push_back(TextCell(page[at], page[at + 1], dac, true, depth));
@@ -71,7 +71,7 @@ std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, i
     out += "\x1b[" + std::to_string(row + 1) + "H";
     uint32_t fg = 0, bg = 0;
     bool pen = false;
-    for (const Cell& cell : cells) {
+    for (const TerminalCell& cell : cells) {
       const bool wantDefaultBg = cell.Bg == black;
       if (!pen || cell.Fg != fg || cell.Bg != bg) {
         out += "\x1b[";

@@ -11,7 +11,7 @@
 namespace wxowl {
 
 // One text cell; `blinkOn` is the blink phase of characters with attribute bit 7.
-Cell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth);
+TerminalCell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth);
 
 // Fills the screen's next frame: the page from the top-left corner, as much as fits, and
 // black around it. `page` holds 4,000 bytes, `dac` 256 registers.

@@ -8,7 +8,7 @@ bool IsXrgb(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-class SurfaceCanvas final : public Canvas {
+class SurfaceCanvas final : public WindowCanvas {
  public:
   explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
 
@@ -26,7 +26,7 @@ class SurfaceCanvas final : public Canvas {
   PictureScaler scaler_;
 };
 
-class RendererCanvas final : public Canvas {
+class RendererCanvas final : public WindowCanvas {
  public:
   explicit RendererCanvas(SDL_Renderer* renderer) : renderer_(renderer) {}
   ~RendererCanvas() override {
@@ -67,7 +67,7 @@ class RendererCanvas final : public Canvas {
 
 }  // namespace
 
-std::unique_ptr<Canvas> OpenCanvas(SDL_Window* window, bool vsync) {
+std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync) {
   if (!vsync) {
     // SDL would otherwise put a renderer (on a virtual display: OpenGL drawn in software)
     // behind the window's surface; X11's shared memory alone is far cheaper.

@@ -13,14 +13,14 @@
 
 namespace wxowl {
 
-class Canvas {
+class WindowCanvas {
  public:
-  virtual ~Canvas() = default;
+  virtual ~WindowCanvas() = default;
   // Shows the snapshot's picture in the window, in its 4:3 box on black.
   virtual void Show(ScreenSnapshot& snapshot) = 0;
 };
 
 // Null when neither way works.
-std::unique_ptr<Canvas> OpenCanvas(SDL_Window* window, bool vsync);
+std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync);
 
 }  // namespace wxowl

@@ -4,13 +4,13 @@
 
 namespace wxowl {
 
-Presenter::Presenter(std::unique_ptr<Canvas> canvas, double refreshHz)
+WindowPresenter::WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double refreshHz)
     : canvas_(std::move(canvas)),
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / refreshHz))),
       start_(Clock::now()),
       deadline_(start_) {}
 
-bool Presenter::Frame(const VgaView& video) {
+bool WindowPresenter::Frame(const VgaView& video) {
   const Clock::time_point now = Clock::now();
   deadline_ += period_;
   // After a stall, or a present that waited for the retrace, frames go on from now.

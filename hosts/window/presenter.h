@@ -15,11 +15,11 @@
 
 namespace wxowl {
 
-class Presenter {
+class WindowPresenter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Presenter(std::unique_ptr<Canvas> canvas, double refreshHz);
+  WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double refreshHz);
 
   // When the next frame is due.
   Clock::time_point Deadline() const { return deadline_; }
@@ -30,7 +30,7 @@ class Presenter {
   ScreenSnapshot& Snapshot() { return snapshot_; }
 
  private:
-  std::unique_ptr<Canvas> canvas_;
+  std::unique_ptr<WindowCanvas> canvas_;
   const Clock::duration period_;
   const Clock::time_point start_;
   Clock::time_point deadline_;

@@ -48,7 +48,7 @@ void SavePicture(ScreenSnapshot& snapshot) {
 
 class WindowFrontEnd {
  public:
-  WindowFrontEnd(SDL_Window* window, std::unique_ptr<Canvas> canvas, double refreshHz, const FrontEndArgs& args)
+  WindowFrontEnd(SDL_Window* window, std::unique_ptr<WindowCanvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
         presenter_(std::move(canvas), refreshHz),
         video_(std::make_unique<VgaAdapter>()) {
@@ -128,7 +128,7 @@ class WindowFrontEnd {
   }
 
   SDL_Window* window_;
-  Presenter presenter_;
+  WindowPresenter presenter_;
   std::unique_ptr<VgaAdapter> video_;
   std::unique_ptr<SpeakerAudio> audio_;
   std::unique_ptr<ProgramThread> program_;
@@ -155,7 +155,7 @@ int RunWindowFrontEnd(const FrontEndArgs& args) {
   const int display = SDL_GetWindowDisplayIndex(window);
   const bool realRefresh =
       display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
-  std::unique_ptr<Canvas> canvas = OpenCanvas(window, realRefresh);
+  std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, realRefresh);
   if (!canvas) {
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
