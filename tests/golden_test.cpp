@@ -3,7 +3,6 @@
 // of the show, checked in under tests/golden/. Only the executable and its documented
 // formats are used, so the record holds whatever the source tree looks like inside.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "tests/test_support.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -151,24 +152,6 @@ void CompareText(const std::string& name, const std::string& actual) {
       [&](const fs::path& path) { std::ofstream(path, std::ios::binary) << actual; });
 }
 
-struct Pixels {
-  int Width = 0, Height = 0;
-  std::vector<uint8_t> Rgb;  // red, green, blue, row by row
-};
-
-Pixels ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Pixels p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.Rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.Rgb.data(), 0, nullptr)) return {};
-  p.Width = int(image.width);
-  p.Height = int(image.height);
-  return p;
-}
-
 void ComparePng(const std::string& name, const std::string& actualFile) {
   const Pixels actual = ReadPng(actualFile);
   ASSERT_GT(actual.Width, 0) << actualFile << " is no readable PNG";
@@ -218,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"show-seed1-key9000", "--seed 1 --key 9000 --no-drive-c"},
         // Enter ends the glow and is the key read after the fade; F1 comes after that read.
         RunCase{"show-seed7-key8000-f1", "--seed 7 --key 8000 --key 20000:0,59 --no-drive-c"},
+        // The credits poll no key and write no console text: the break is seen at the farewell.
         RunCase{"break-in-credits", "--seed 1 --key 9000 --break 22000 --no-drive-c"},
         RunCase{"skew", "--drive-c DRIVE -- /?"}),
     [](const auto& param) {
@@ -243,3 +227,5 @@ TEST(GoldenPictures, ThePngsOfOneShowMatchTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace wxowl
