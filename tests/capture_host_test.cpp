@@ -31,6 +31,13 @@ TEST(ModeSelection, OnlyAFirstArgumentOfExactlySlashQuestionMarkRunsTheDefragmen
       {{"/h"}, "/h", false},
       {{"?"}, "?", false},
       {{"//?"}, "//?", false},
+      // The arguments joined by spaces make the command tail; its first word starts after
+      // any white space or control character, as on DOS.
+      {{" /?"}, "/?", true},
+      {{"\t/?"}, "/?", true},
+      {{"", "/?"}, "/?", true},
+      {{"/?\x01x"}, "/?", true},
+      {{" x /?"}, "x", false},
       {{"/"}, "/", false},
   };
   for (const Case& c : cases) {

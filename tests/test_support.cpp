@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,19 @@ CaptureRun Capture(CaptureOptions options) {
   }
   run.Screen = ReadFile(options.ScreenPath);
   return run;
+}
+
+Pixels ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Pixels p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.Rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.Rgb.data(), 0, nullptr)) return {};
+  p.Width = int(image.width);
+  p.Height = int(image.height);
+  return p;
 }
 
 }  // namespace wxowl

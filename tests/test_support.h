@@ -1,6 +1,7 @@
 // Shared helpers: runs of the program through the capture host, temporary folders, traces.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ bool FileExists(const std::string& path);
 std::string Field(const std::string& json, const std::string& name);
 // Row r (1-based) of the screen JSON's "text" or "attr" array.
 std::string ScreenRow(const std::string& screen, const std::string& array, int row);
+// A PNG's dots as red, green, blue bytes, row by row; Width 0 when it cannot be read.
+struct Pixels {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+};
+Pixels ReadPng(const std::string& path);
+
 int CountOp(const std::vector<TraceLine>& trace, const std::string& op);
 
 }  // namespace wxowl

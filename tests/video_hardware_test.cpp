@@ -53,6 +53,18 @@ TEST_F(Vga, ModeSwitchesClearAndLoadTheStandardRegisters) {
   EXPECT_EQ(video->CursorRow(), 1);
 }
 
+TEST_F(Vga, ColourRegistersKeepTheLowSixBitsOfEachComponent) {
+  const std::pair<Rgb6, Rgb6> cases[] = {
+      {{63, 0, 1}, {63, 0, 1}},
+      {{64, 65, 127}, {0, 1, 63}},
+      {{255, 128, 200}, {63, 0, 8}},
+  };
+  for (const auto& [given, kept] : cases) {
+    video->SetDacEntry(77, given);
+    EXPECT_EQ(VgaView(*video).DacEntry(77), kept) << int(given.R) << "," << int(given.G) << "," << int(given.B);
+  }
+}
+
 TEST(Colour, WidensSixBitsToEight) {
   EXPECT_EQ(Widen6To8(0), 0);
   EXPECT_EQ(Widen6To8(63), 255);
