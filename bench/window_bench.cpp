@@ -33,6 +33,7 @@
 #include "machine/real_time.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/presenter.h"
+#include "tests/x11_window_search.h"
 
 // Last: Xlib's macros would clash with the program's names.
 #include <X11/Xlib.h>
@@ -221,23 +222,6 @@ void Key() {
   waitpid(pid, nullptr, 0);
 }
 
-Window FindWindow(Display* x, Window from, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(x, from, &name) && name) {
-    const bool match = std::strcmp(name, title) == 0;
-    XFree(name);
-    if (match) return from;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(x, from, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(x, children[i], title);
-    if (children) XFree(children);
-  }
-  return found;
-}
-
 // Any dot of the window lit: the show's first upload of colour registers has been presented.
 bool Lit(Display* x, Window w) {
   XWindowAttributes a;
@@ -265,7 +249,7 @@ int RunBinary(const char* binary) {
   Window w = 0;
   double firstMs = -1, firstCpu = 0;
   while (firstMs < 0 && Ms(Clock::now() - start) < 10000) {
-    if (!w) w = FindWindow(x, DefaultRootWindow(x), "WX-OWL");
+    if (!w) w = FindWindowByTitle(x, DefaultRootWindow(x), "WX-OWL");
     if (w && Lit(x, w)) {
       firstMs = Ms(Clock::now() - start);
       firstCpu = CpuSeconds(pid);

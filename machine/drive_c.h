@@ -17,6 +17,7 @@ constexpr int FileNotFound = 2;
 constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
+constexpr int FileNotOpen = 103;
 constexpr int DiskWriteError = 101;
 constexpr int GeneralFailure = 162;  // 150 plus the device's own code 12
 }  // namespace dos_error

@@ -199,7 +199,7 @@ void Machine::AppendText(TextFile& file, std::string_view text) {
   host_.Checkpoint(*this);
   Emit(ServiceEvent(EventOp::AppendText).Text("text", text));
   // DOS error 103: the file is not open.
-  if (!file.Open) Fail(103);
+  if (!file.Open) Fail(dos_error::FileNotOpen);
   for (char c : text) {
     file.Buffer[file.Buffered++] = uint8_t(c);
     if (file.Buffered == TextFile::BufferSize) Flush(file);
@@ -209,7 +209,7 @@ void Machine::AppendText(TextFile& file, std::string_view text) {
 void Machine::CloseFile(TextFile& file) {
   host_.Checkpoint(*this);
   Emit(ServiceEvent(EventOp::CloseFile));
-  if (!file.Open) Fail(103);
+  if (!file.Open) Fail(dos_error::FileNotOpen);
   file.Open = false;
   for (int& handle : openHandles_)
     if (handle == file.Handle) handle = -1;

@@ -69,8 +69,8 @@ void ProgramThread::PayCopy(uint32_t bytes) {
 }
 
 void ProgramThread::WaitForKey(Machine&) {
+  // An abort wakes the wait; the checkpoint of the key read that follows ends the run.
   machine_.Keyboard().Wait();
-  if (abortStatus_.load() >= 0) Aborted();
 }
 
 void ProgramThread::Speaker(bool on, uint16_t hz) {

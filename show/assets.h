@@ -13,7 +13,7 @@ extern const WorkingPalette InitialGlowPalette;
 extern const WorkingPalette InitialStaticPalette;
 extern const PaletteTable<17> FlashPalette;
 // G0..G3, the four colours of the static.
-extern const Rgb6 GreyCycle[4];
+inline constexpr Rgb6 GreyCycle[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
 
 struct CreditRecord {
   uint8_t Character, Column, Row;
@@ -25,5 +25,10 @@ extern const std::array<CreditRecord, kCreditLetters> CreditsTable;
 // Picture byte i (1-based) belongs at frame-buffer offset i and is ShowPicture[i - 1].
 constexpr int kShowPictureBytes = 52417;
 extern const uint8_t ShowPicture[kShowPictureBytes];
+
+// NoiseBand: the frame-buffer offsets from the picture's last byte to one past the shown
+// screen, the rows that the static fills and the fade clears.
+constexpr int32_t kNoiseBandFirst = 52417;
+constexpr int32_t kNoiseBandLast = 64000;
 
 }  // namespace wxowl

@@ -37,7 +37,7 @@ void PatchRightEdge(VideoHardware& v) {
 
 void ClearBand(Program& program) {
   ProgramState& s = program.State;
-  for (s.I = 52417; s.I <= 64000; ++s.I) program.Video.SetFrame(uint16_t(s.I), 0);
+  for (s.I = kNoiseBandFirst; s.I <= kNoiseBandLast; ++s.I) program.Video.SetFrame(uint16_t(s.I), 0);
 }
 
 }  // namespace

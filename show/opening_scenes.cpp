@@ -5,14 +5,6 @@
 
 namespace wxowl {
 
-namespace {
-
-// The rows below the picture, from its last byte to one past the shown screen.
-constexpr int32_t kNoiseBandFirst = 52417;
-constexpr int32_t kNoiseBandLast = 64000;
-
-}  // namespace
-
 void FillNoiseBand(Program& program) {
   ProgramState& s = program.State;
   for (s.I = kNoiseBandFirst; s.I <= kNoiseBandLast; ++s.I)

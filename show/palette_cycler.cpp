@@ -5,10 +5,10 @@ namespace wxowl {
 void RotatePalette(ProgramState& state, WorkingPalette& table) {
   // On the 1-based byte view: save entry 300, move bytes 900 down to 52 up by three, and put
   // the saved entry into entry 17.
-  uint8_t* bytes = table.Bytes - 1;
-  for (int b = 0; b < 3; ++b) state.RotationScratch[b] = bytes[898 + b];
-  for (int p = 900; p >= 52; --p) bytes[p] = bytes[p - 3];
-  for (int b = 0; b < 3; ++b) bytes[49 + b] = state.RotationScratch[b];
+  auto byte = [&table](int p) -> uint8_t& { return table.Bytes[p - 1]; };
+  for (int b = 0; b < 3; ++b) state.RotationScratch[b] = byte(898 + b);
+  for (int p = 900; p >= 52; --p) byte(p) = byte(p - 3);
+  for (int b = 0; b < 3; ++b) byte(49 + b) = state.RotationScratch[b];
 }
 
 void ApplyTwinkle(ProgramState& state, WorkingPalette& table) {

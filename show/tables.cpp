@@ -5,11 +5,7 @@
 
 namespace wxowl {
 
-const Rgb6 GreyCycle[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
-
 namespace {
-
-constexpr Rgb6 kGreys[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
 
 // Black, then the eight greens of the lettering, dark to bright.
 constexpr Rgb6 kLetteringRamp[9] = {{0, 0, 0},    {4, 15, 4},   {6, 21, 6},   {8, 28, 8},  {11, 35, 11},
@@ -28,38 +24,32 @@ constexpr Rgb6 kTealCrest[26] = {
     {1, 53, 23}, {1, 55, 24}, {1, 57, 25}, {1, 60, 27}, {1, 63, 28}, {1, 55, 28}, {1, 50, 28},
     {1, 47, 28}, {1, 42, 28}, {1, 38, 27}, {1, 35, 26}, {1, 32, 24}};
 
-constexpr void SetEntry(WorkingPalette& t, int k, Rgb6 c) {
-  t.Bytes[3 * k - 3] = c.R;
-  t.Bytes[3 * k - 2] = c.G;
-  t.Bytes[3 * k - 1] = c.B;
-}
-
 constexpr WorkingPalette MakeGlowPalette() {
   WorkingPalette t{};
-  for (int k = 1; k <= 9; ++k) SetEntry(t, k, kLetteringRamp[k - 1]);
-  for (int k = 10; k <= 60; ++k) SetEntry(t, k, kGreys[k % 4]);
+  for (int k = 1; k <= 9; ++k) t.Set(k, kLetteringRamp[k - 1]);
+  for (int k = 10; k <= 60; ++k) t.Set(k, GreyCycle[k % 4]);
   int g = 0;
   for (int k = 61; k <= 147; ++k) {
     bool holds = false;
     for (int h : kRisingHolds) holds = holds || h == k;
     if (!holds) ++g;
-    SetEntry(t, k, {0, uint8_t(g), 0});
+    t.Set(k, {0, uint8_t(g), 0});
   }
-  for (int k = 148; k <= 171; ++k) SetEntry(t, k, {0, uint8_t(5 * (172 - k) / 2), 0});
-  for (int k = 172; k <= 174; ++k) SetEntry(t, k, kBlueAndDark[k - 172]);
-  for (int k = 175; k <= 200; ++k) SetEntry(t, k, kTealCrest[k - 175]);
-  for (int k = 201; k <= 288; ++k) SetEntry(t, k, kGreys[k % 4]);
+  for (int k = 148; k <= 171; ++k) t.Set(k, {0, uint8_t(5 * (172 - k) / 2), 0});
+  for (int k = 172; k <= 174; ++k) t.Set(k, kBlueAndDark[k - 172]);
+  for (int k = 175; k <= 200; ++k) t.Set(k, kTealCrest[k - 175]);
+  for (int k = 201; k <= 288; ++k) t.Set(k, GreyCycle[k % 4]);
   // From entry 289 on the greys run one entry later: 288 and 289 are both G0.
-  for (int k = 289; k <= 300; ++k) SetEntry(t, k, kGreys[(k - 1) % 4]);
+  for (int k = 289; k <= 300; ++k) t.Set(k, GreyCycle[(k - 1) % 4]);
   return t;
 }
 
 constexpr WorkingPalette MakeStaticPalette() {
   WorkingPalette t{};
-  for (int k = 1; k <= 9; ++k) SetEntry(t, k, kLetteringRamp[k - 1]);
-  for (int k = 10; k <= 198; ++k) SetEntry(t, k, kGreys[k % 4]);
+  for (int k = 1; k <= 9; ++k) t.Set(k, kLetteringRamp[k - 1]);
+  for (int k = 10; k <= 198; ++k) t.Set(k, GreyCycle[k % 4]);
   // From entry 199 on the greys run one entry earlier: G2 at 198 is followed by G0.
-  for (int k = 199; k <= 300; ++k) SetEntry(t, k, kGreys[(k + 1) % 4]);
+  for (int k = 199; k <= 300; ++k) t.Set(k, GreyCycle[(k + 1) % 4]);
   return t;
 }
 
@@ -67,11 +57,7 @@ constexpr PaletteTable<17> MakeFlashPalette() {
   constexpr Rgb6 kFlash[11] = {{0, 0, 0},  {15, 1, 1}, {21, 2, 1}, {28, 3, 2}, {35, 4, 2}, {42, 5, 3},
                                {49, 6, 3}, {56, 7, 4}, {63, 8, 4}, {32, 9, 5}, {43, 10, 5}};
   PaletteTable<17> t{};
-  for (int k = 1; k <= 11; ++k) {
-    t.Bytes[3 * k - 3] = kFlash[k - 1].R;
-    t.Bytes[3 * k - 2] = kFlash[k - 1].G;
-    t.Bytes[3 * k - 1] = kFlash[k - 1].B;
-  }
+  for (int k = 1; k <= 11; ++k) t.Set(k, kFlash[k - 1]);
   return t;
 }
 

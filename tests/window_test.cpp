@@ -21,6 +21,7 @@
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
+#include "tests/x11_window_search.h"
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
 #include <X11/Xlib.h>
@@ -231,23 +232,7 @@ class VirtualDisplay {
   Display* X() const { return display_; }
   const std::string& Name() const { return name_; }
 
-  Window Find(const std::string& title, Window from = 0) {
-    if (!from) from = DefaultRootWindow(display_);
-    char* name = nullptr;
-    if (XFetchName(display_, from, &name) && name) {
-      const bool match = title == name;
-      XFree(name);
-      if (match) return from;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display_, from, &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) found = Find(title, children[i]);
-      if (children) XFree(children);
-    }
-    return found;
-  }
+  Window Find(const std::string& title) { return FindWindowByTitle(display_, DefaultRootWindow(display_), title.c_str()); }
 
   // The window's contents as 0x00RRGGBB.
   std::vector<uint32_t> Grab(Window w, int& width, int& height) {

@@ -9,6 +9,7 @@
 
 #include "hosts/capture/screen_json.h"
 #include "hosts/capture/trace_writer.h"
+#include "machine/command_line.h"
 #include "machine/machine.h"
 #include "display/png_writer.h"
 #include "display/screen_image.h"
@@ -128,21 +129,10 @@ class CaptureHost final : public MachineHost {
   int64_t events_ = 0;
 };
 
-std::string CommandTail(const std::vector<std::string>& args) {
-  std::string tail;
-  for (const std::string& a : args) {
-    if (!tail.empty()) tail += ' ';
-    tail += a;
-  }
-  return tail;
-}
-
 std::optional<std::string> DriveFolder(const CaptureOptions& options) {
   if (options.NoDriveC) return std::nullopt;
   if (options.DriveC) return *options.DriveC;
-  // An empty WXOWL_DRIVE_C counts as unset, as it does for wx-owl.
-  if (const char* env = std::getenv("WXOWL_DRIVE_C"); env && *env) return std::string(env);
-  return std::string(".");
+  return DriveFolderFromEnvironment();
 }
 
 bool WriteText(const std::string& path, const std::string& text) {

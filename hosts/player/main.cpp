@@ -6,20 +6,12 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "machine/command_line.h"
 #include "machine/front_end.h"
 
 using namespace wxowl;
 
 namespace {
-
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -32,9 +24,8 @@ bool HasDisplay() {
 int main(int argc, char** argv) {
   FrontEndArgs args;
   args.Entry = RunProgram;
-  args.CommandTail = CommandTail(argc, argv);
-  const char* drive = std::getenv("WXOWL_DRIVE_C");
-  args.DriveFolder = std::string(drive && *drive ? drive : ".");
+  args.CommandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
+  args.DriveFolder = DriveFolderFromEnvironment();
 
   const char* forced = std::getenv("WXOWL_FRONTEND");
   const std::string_view choice = forced ? forced : "";

@@ -32,18 +32,24 @@ int RunPlainConsole(const FrontEndArgs& args) {
   auto video = std::make_unique<VgaAdapter>();
   const bool tty = isatty(STDOUT_FILENO);
   ConsoleStream stream(stdout, tty, tty);
+  ProgramThread* self = nullptr;
+  bool needsScreen = false;
   ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, nullptr,
-                        [&stream](const ServiceEvent& event, const Machine& machine) {
+                        [&](const ServiceEvent& event, const Machine& machine) {
                           if (event.Op == EventOp::SetVideoMode) {
-                            std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
-                                                 "use wx-owl-capture to record the show headless\n");
-                            std::_Exit(1);
+                            // The run stops at its next service call, with status 1.
+                            needsScreen = true;
+                            self->Abort(1);
                           }
-                          stream.Follow(event, machine.ConsoleAttribute);
+                          if (!needsScreen) stream.Follow(event, machine.ConsoleAttribute);
                         });
+  self = &program;
   program.Start();
   const int status = program.Join();
   stream.Finish();
+  if (needsScreen)
+    std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
+                         "use wx-owl-capture to record the show headless\n");
   if (const std::string line = program.FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
   return status;
 }
