@@ -24,6 +24,7 @@ class RigHost final : public MachineHost {
   std::vector<CaptureKey> Keys;  // in arrival order
   uint32_t Seed = 1;
   std::string Reported;  // what the failure stop wrote to standard output
+  std::vector<uint16_t> Tones;  // what reached the speaker, 0 for off
 
   double NowMs() override { return double(now_) / 1e6; }
   void Checkpoint(Machine& machine) override {
@@ -36,7 +37,7 @@ class RigHost final : public MachineHost {
     if (next_ >= Keys.size()) throw ProgramEnd{-1};
     now_ = std::max(now_, Keys[next_].Ms * 1'000'000);
   }
-  void Speaker(bool, uint16_t) override {}
+  void Speaker(bool on, uint16_t hz) override { Tones.push_back(on ? hz : 0); }
   uint32_t RandomSeed() override { return Seed; }
   void OnEvent(const ServiceEvent& event) override {
     if (Watch) Watch(event);

@@ -161,6 +161,15 @@ TEST_F(ConsoleFixture, KeyboardHoldsFifteenKeystrokesAndDropsTheSixteenth) {
   EXPECT_EQ(machine.ReadKeyCode(), 'z');
 }
 
+TEST_F(ConsoleFixture, TonesOf18HzAndBelowLeaveTheSpeakerAsItWas) {
+  machine.SpeakerOn(1000);
+  machine.SpeakerOn(18);
+  machine.SpeakerOn(0);
+  machine.SpeakerOn(19);
+  machine.SpeakerOff();
+  EXPECT_EQ(rig.Host.Tones, (std::vector<uint16_t>{1000, 19, 0}));
+}
+
 TEST_F(ConsoleFixture, KeyWithoutCharacterIsZeroThenItsScanCode) {
   // An extended key takes one place in the buffer, like any other keystroke.
   EXPECT_TRUE(machine.Keyboard().Push(0, 59));

@@ -73,6 +73,8 @@ TEST(TerminalKeys, DecodesWhatTerminalsSendToThePcCodes) {
       {"\x1b[15~", {Scan(63)}},
       {"\x1b[17~", {Scan(64)}},
       {"\x1b[21~", {Scan(68)}},
+      {"\x1b[23~", {Scan(133)}},  // F11 and F12 have scan codes of their own
+      {"\x1b[24~", {Scan(134)}},
       {"\x1b[11~", {Scan(59)}},  // rxvt's F1
       {"\x1b[[A", {Scan(59)}},   // the Linux console's F1
       {"\x1b[[E", {Scan(63)}},
