@@ -26,6 +26,8 @@ int DosErrorFor(int err, bool writing) {
     case EFBIG:
       // A full directory refuses the entry; a full disk cuts the write short.
       return writing ? dos_error::DiskWriteError : dos_error::AccessDenied;
+    case EROFS:
+      return dos_error::WriteProtected;
     case EIO:
       return dos_error::GeneralFailure;
     default:
@@ -88,8 +90,7 @@ int32_t DriveC::FreeBytes() const {
 
 int DriveC::CheckPlainFile(const std::string& name) const {
   // DOS refuses a directory or a read-only file of that name, and a link (here) is refused
-  // the same way. The check comes first because truncating or removing is not undone;
-  // O_NOFOLLOW on the open closes the race for links.
+  // the same way.
   struct stat st {};
   if (::fstatat(folderHandle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? dos_error::FileNotFound : DosErrorFor(errno, false);
@@ -100,10 +101,26 @@ int DriveC::Create(std::string_view dosName, int& handle) {
   const std::string name = RootName(dosName);
   if (name.empty()) return dos_error::PathNotFound;
   if (int err = OpenFolder()) return err;
-  if (int err = CheckPlainFile(name); err && err != dos_error::FileNotFound) return err;
+  // Whatever stands at the name may change at any moment, so the file is judged once it is
+  // open, before anything in it is lost: opened without truncating, never following a link
+  // and never waiting (a FIFO or a device would), it must be a writable plain file with no
+  // other name, and still the file at this name. Only then is it emptied.
   const int fd = ::openat(folderHandle_, name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return errno == ELOOP ? dos_error::AccessDenied : DosErrorFor(errno, false);
+  struct stat opened {}, named {};
+  int err = 0;
+  if (::fstat(fd, &opened) != 0 || ::fstatat(folderHandle_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    err = DosErrorFor(errno, false);
+  else if (!S_ISREG(opened.st_mode) || (opened.st_mode & 0222) == 0 || opened.st_nlink != 1 ||
+           opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+    err = dos_error::AccessDenied;
+  else if (::ftruncate(fd, 0) != 0)
+    err = DosErrorFor(errno, false);
+  if (err) {
+    ::close(fd);
+    return err;
+  }
   handle = fd;
   return 0;
 }

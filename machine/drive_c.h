@@ -1,7 +1,8 @@
 // Drive C as a folder of the host: its sizes and the files the program names in its root.
 //
 // Only a plain file directly inside the folder can be reached: a name is "c:\" and a base
-// name with no further path, and a symbolic link at that name is refused, never followed.
+// name with no further path; a symbolic link, a second name of a file elsewhere, or anything
+// but a plain file at that name is refused, never followed, truncated or waited on.
 // Failures come back as the DOS error numbers a caller of the original would see.
 #pragma once
 
@@ -19,6 +20,7 @@ constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int FileNotOpen = 103;
 constexpr int DiskWriteError = 101;
+constexpr int WriteProtected = 150;  // 150 plus the device's own code 0
 constexpr int GeneralFailure = 162;  // 150 plus the device's own code 12
 }  // namespace dos_error
 
@@ -35,7 +37,7 @@ class DriveC {
   int32_t TotalBytes() const;
   int32_t FreeBytes() const;
 
-  // Each returns 0 or a DOS error number. Create truncates or makes the file, open for writing.
+  // Each returns 0 or a DOS error number. Create empties or makes the file, open for writing.
   int Create(std::string_view dosName, int& handle);
   int Write(int handle, const uint8_t* bytes, int count);
   int Close(int handle);

@@ -146,6 +146,8 @@ void Machine::ExitProgram(int status) {
 void Machine::Fail(int error) {
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %d", error);
+  // A one-line report: it starts a line of its own wherever the cursor waits.
+  if (video_.CursorColumn() != 1) ConsoleNewLine(video_, ConsoleAttribute);
   for (const char* c = line; *c; ++c) ConsolePutChar(video_, uint8_t(*c), ConsoleAttribute);
   ConsoleNewLine(video_, ConsoleAttribute);
   host_.ReportFailure(line);

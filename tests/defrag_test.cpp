@@ -1,14 +1,20 @@
 // SKEW on real folders: the console it leaves, the scratch file pass by pass, Ctrl-Break
 // during a churn, the early end without drive C, and real file-system faults.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/machine_rig.h"
 #include "tests/test_support.h"
@@ -370,11 +376,17 @@ void ExpectFaultStop(const Fault& fault, const std::string& dir, const std::stri
   const size_t at = run.Screen.find(report);
   EXPECT_NE(at, std::string::npos);
   EXPECT_EQ(run.Screen.find(report, at + 1), std::string::npos);
+  // Every failure comes while the cursor waits behind a message: the report starts a line.
+  int reportRows = 0;
+  for (int row = 1; row <= 25; ++row)
+    reportRows += ScreenRow(run.Screen, "text", row).rfind(report, 0) == 0;
+  EXPECT_EQ(reportRows, 1) << "the report does not start a line of its own";
   if (fault.Check) fault.Check(dir, outside);
 }
 
 TEST(Defragmenter, WhatStandsAtTheScratchNameIsRefusedAndLeftAlone) {
   const std::string precious = "precious, not to be lost";
+  int reader = -1;
   const Fault faults[] = {
       {"a directory",
        [](const std::string& dir, const std::string&) { fs::create_directory(dir + "/" + kScratch); }, 5,
@@ -406,6 +418,27 @@ TEST(Defragmenter, WhatStandsAtTheScratchNameIsRefusedAndLeftAlone) {
          EXPECT_TRUE(fs::is_symlink(dir + "/" + kScratch));
          EXPECT_FALSE(FileExists(outside + "/made"));
        }},
+      {"a second name of a file outside",
+       [&](const std::string& dir, const std::string& outside) {
+         WriteFile(outside + "/precious", precious);
+         fs::create_hard_link(outside + "/precious", dir + "/" + kScratch);
+       },
+       5, "CreateFile",
+       [&](const std::string& dir, const std::string& outside) {
+         EXPECT_EQ(ReadFile(outside + "/precious"), precious);
+         EXPECT_EQ(fs::hard_link_count(dir + "/" + kScratch), 2u);
+       }},
+      {"a FIFO with a reader",
+       [&](const std::string& dir, const std::string&) {
+         ::mkfifo((dir + "/" + kScratch).c_str(), 0666);
+         // Held open for reading, so that an open for writing succeeds.
+         reader = ::open((dir + "/" + kScratch).c_str(), O_RDONLY | O_NONBLOCK);
+       },
+       5, "CreateFile",
+       [&](const std::string& dir, const std::string&) {
+         EXPECT_TRUE(fs::is_fifo(dir + "/" + kScratch));
+         ::close(reader);
+       }},
   };
   for (const Fault& fault : faults) {
     TempDir drive, outside;
@@ -423,7 +456,7 @@ TEST(Defragmenter, DriveFaultsStopWithTheirDosErrorNumbers) {
     int64_t ScratchLeft;  // -1: none
   };
   const DriveFault cases[] = {
-      {"a read-only drive C", "size=64k", true, false, 5, "CreateFile", -1},
+      {"a read-only drive C: the disk is write-protected", "size=64k", true, false, 150, "CreateFile", -1},
       {"a directory that takes no new entry", "size=64k,nr_inodes=1", false, false, 5, "CreateFile", -1},
       // The first full buffer finds no room; the file made before that stays, empty.
       {"a full drive C", "size=4k", false, true, 101, "AppendText", 0},
@@ -444,6 +477,54 @@ TEST(Defragmenter, DriveFaultsStopWithTheirDosErrorNumbers) {
                       }};
     ExpectFaultStop(fault, drive.Path(), outside.Path());
   }
+}
+
+// Another process may put anything at the scratch name between any two calls. Here a FIFO
+// and a plain file take turns there as fast as they can, so that some opens meet the FIFO
+// (with no reader, where an open for writing would wait for ever). Every run still ends by
+// itself: with 0, or with 5 where a pass or the deletion met the FIFO.
+TEST(Defragmenter, AFifoSwappedInAtTheScratchNameNeverBlocks) {
+  const char* binary = std::getenv("WXOWL_BINARY_DIR");
+  if (!binary) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  TempDir drive;
+  const std::string name = drive.File(kScratch), fifo = drive.File("fifo"), plain = drive.File("plain");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      ::mkfifo(fifo.c_str(), 0666);
+      ::rename(fifo.c_str(), name.c_str());
+      ::close(::open(plain.c_str(), O_WRONLY | O_CREAT, 0666));
+      ::rename(plain.c_str(), name.c_str());
+    }
+  });
+  int ended = 0, hung = 0;
+  for (int run = 0; run < 30; ++run) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl((std::string(binary) + "/wx-owl-capture").c_str(), "wx-owl-capture", "--drive-c",
+              drive.Path().c_str(), "--", "/?", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = -1;
+    for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ++hung;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 5) << WEXITSTATUS(status);
+    ++ended;
+  }
+  stop.store(true);
+  swapper.join();
+  EXPECT_EQ(hung, 0) << "of 30 runs";
+  EXPECT_EQ(ended, 30);
 }
 
 }  // namespace

@@ -87,4 +87,9 @@ void ConsoleStream::Finish() {
   Send();
 }
 
+void ConsoleStream::StartLine() {
+  if (column_ != 1) NewLine();
+  Send();
+}
+
 }  // namespace wxowl

@@ -26,6 +26,8 @@ class ConsoleStream {
   void Follow(const ServiceEvent& event, uint8_t attribute);
   // Leaves the terminal's colours as they were.
   void Finish();
+  // Ends the line being written, if any, so that what follows stands on a line of its own.
+  void StartLine();
 
  private:
   void SetAttribute(uint8_t attribute);

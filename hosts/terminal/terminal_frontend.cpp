@@ -50,7 +50,10 @@ int RunPlainConsole(const FrontEndArgs& args) {
   if (needsScreen)
     std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
                          "use wx-owl-capture to record the show headless\n");
-  if (const std::string line = program.FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
+  if (const std::string line = program.FailureLine(); !line.empty()) {
+    stream.StartLine();
+    std::printf("%s\n", line.c_str());
+  }
   return status;
 }
 
@@ -186,6 +189,8 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   program.Start();
   const RunEnd end = TakeInput(program, presenter, modes, signals, ended);
   const int status = program.Join();
+  const std::string failure = program.FailureLine();
+  if (!failure.empty()) stream.StartLine();
   stream.Finish();
   presenter.Stop();
   // A Ctrl-C that ended the run says ^C, unless the console stream has already echoed it.
@@ -195,8 +200,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
 
   // What the screen could not say, once the terminal is the shell's again.
   const bool pageShown = presenter.ScreenTaken() && VgaView(*video).Mode() == VideoHardware::TextMode;
-  if (const std::string line = program.FailureLine(); !line.empty() && !pageShown)
-    std::printf("%s\n", line.c_str());
+  if (!failure.empty() && !pageShown) std::printf("%s\n", failure.c_str());
   if (presenter.ShowedTextCut()) {
     const TerminalSize size = presenter.Size();
     std::fprintf(stderr, "wx-owl: the terminal has %dx%d cells; the text screen needs 80x25 to show whole\n",
