@@ -153,6 +153,11 @@ TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
       {SDLK_x, KMOD_LALT, 0, 45},   {SDLK_KP_8, 0, 0, 72},         {SDLK_KP_8, KMOD_NUM, '8', 0},
       {SDLK_LSHIFT, KMOD_LSHIFT, -1, 0}, {SDLK_RCTRL, KMOD_RCTRL, -1, 0}, {SDLK_LALT, KMOD_LALT, -1, 0},
       {SDLK_CAPSLOCK, 0, -1, 0},
+      // The control characters of the top row, the keypad's middle key, Alt on - and =.
+      {SDLK_2, KMOD_LCTRL, 0, 3},   {SDLK_6, KMOD_LCTRL, 30, 0},   {SDLK_MINUS, KMOD_RCTRL, 31, 0},
+      {SDLK_KP_5, 0, 0, 76},        {SDLK_KP_5, KMOD_NUM, '5', 0}, {SDLK_1, KMOD_LALT, 0, 120},
+      {SDLK_0, KMOD_LALT, 0, 129},  {SDLK_MINUS, KMOD_LALT, 0, 130}, {SDLK_EQUALS, KMOD_RALT, 0, 131},
+      {SDLK_3, KMOD_LCTRL, -1, 0},
   };
   for (const Case& c : cases) {
     const std::optional<BiosKey> key = ToBiosKey(c.Key, c.Mod);

@@ -84,18 +84,27 @@ std::optional<BiosKey> ToBiosKey(SDL_Keycode key, uint16_t modifiers) {
     case SDLK_KP_2: return BiosKey{0, 80};
     case SDLK_KP_3: return BiosKey{0, 81};
     case SDLK_KP_0: return BiosKey{0, 82};
+    case SDLK_KP_5: return BiosKey{0, 76};
     default: break;
   }
   if (key < 0x20 || key > 0x7e) return std::nullopt;  // modifiers, locks and keys the PC lacks
   const char c = char(key);
   const uint8_t scan = CharacterScan(c);
   if (scan == 0) return std::nullopt;
-  if (alt) return BiosKey{0, uint8_t(c >= '1' && c <= '9' ? 120 + (c - '1') : c == '0' ? 129 : scan)};
+  if (alt) {
+    // The top row has scan codes of its own with Alt: 1..9, 0, - and = give 120..131.
+    static const char kTopRow[] = "1234567890-=";
+    if (const char* at = std::strchr(kTopRow, c); at && c) return BiosKey{0, uint8_t(120 + (at - kTopRow))};
+    return BiosKey{0, scan};
+  }
   if (ctrl) {
     if (c >= 'a' && c <= 'z') return BiosKey{uint8_t(c - 'a' + 1)};
     if (c == '[') return BiosKey{27};
     if (c == '\\') return BiosKey{28};
     if (c == ']') return BiosKey{29};
+    if (c == '6') return BiosKey{30};
+    if (c == '-') return BiosKey{31};
+    if (c == '2') return BiosKey{0, 3};  // the NUL character, as 0 and the scan code of 2
     return std::nullopt;
   }
   const bool capsLock = modifiers & KMOD_CAPS;
