@@ -206,6 +206,9 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
       {"--break", "#x"},    {"--break", "-1"},      {"--break", "#"},    {"--break", "1.5"},
       {"--png", "5"},       {"--png", "x:f.png"},   {"--png", "5:"},     {"--max-ms", "-3"},
       {"--max-ms", "ten"},  {"--trace"},            {"--seed", "1", "--key"},
+      // Moments past the virtual clock's reach, 9,000,000,000,000 ms, and empty names.
+      {"--max-ms", "9000000000001"}, {"--key", "9223372036855"}, {"--break", "9300000000000"},
+      {"--png", "9223372036855:f.png"}, {"--trace", ""}, {"--screen", ""}, {"--wav", ""}, {"--drive-c", ""},
   };
   for (const std::vector<std::string>& args : bad) {
     std::string shown;
@@ -216,6 +219,25 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
     EXPECT_FALSE(error.empty()) << shown;
     EXPECT_EQ(error.find('\n'), std::string::npos) << shown;
   }
+  // The line names what is wrong.
+  const std::pair<std::vector<std::string>, const char*> said[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--trace"}, "--trace needs a value"},
+      {{"--trace", ""}, "bad value for --trace: "},
+      {{"--max-ms", "9300000000000"}, "bad value for --max-ms: 9300000000000"},
+  };
+  for (const auto& [args, line] : said) {
+    CaptureOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseCaptureOptions(args, o, error));
+    EXPECT_EQ(error, line);
+  }
+  CaptureOptions latest;
+  std::string error;
+  EXPECT_TRUE(ParseCaptureOptions({"--max-ms", "9000000000000", "--key", "9000000000000", "--break", "9000000000000",
+                                   "--png", "9000000000000:f.png"},
+                                  latest, error))
+      << error;
 }
 
 // The executable itself: what a caller of wx-owl-capture sees.
@@ -246,6 +268,18 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
   EXPECT_EQ(late.Status, 124);
   EXPECT_EQ(late.Out, "");
   EXPECT_EQ(std::count(late.Err.begin(), late.Err.end(), '\n'), 1) << late.Err;
+
+  // Two failures: two lines, each with the program's name.
+  const Exit twice = RunCaptureBinary("--no-drive-c --png 0:/nonexistent/a.png --screen /nonexistent/s.json -- /?");
+  EXPECT_EQ(twice.Status, 2);
+  ASSERT_EQ(std::count(twice.Err.begin(), twice.Err.end(), '\n'), 2) << twice.Err;
+  EXPECT_EQ(twice.Err.rfind("wx-owl-capture: cannot write /nonexistent/a.png", 0), 0u) << twice.Err;
+  EXPECT_NE(twice.Err.find("\nwx-owl-capture: cannot write the screen /nonexistent/s.json\n"), std::string::npos)
+      << twice.Err;
+
+  const Exit beyond = RunCaptureBinary("--max-ms 9300000000000 -- /?");
+  EXPECT_EQ(beyond.Status, 2);
+  EXPECT_EQ(beyond.Err.rfind("wx-owl-capture: bad value for --max-ms: 9300000000000\n", 0), 0u) << beyond.Err;
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     failures += "cannot write the screen " + options.ScreenPath + "\n";
   if (!failures.empty()) {
     failures.pop_back();
-    result.Error = result.Error.empty() ? failures : result.Error + "; " + failures;
+    result.Error = result.Error.empty() ? failures : result.Error + "\n" + failures;
     if (result.Status == 0) result.Status = 2;
   }
   return result;

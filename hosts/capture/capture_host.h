@@ -12,7 +12,7 @@ namespace wxowl {
 
 struct CaptureResult {
   int Status = 0;
-  std::string Error;  // set when the run could not be made or was given up
+  std::string Error;  // set when the run could not be made or was given up: one line a failure
   double VirtualMs = 0;
 };
 

@@ -15,9 +15,21 @@ const char* const kCaptureUsage =
     "  --screen FILE         write the final screen as JSON\n"
     "  --png MS:FILE         write a PNG of the display at virtual time MS (repeatable)\n"
     "  --wav FILE            write the speaker's sound as a 48 kHz WAV file\n"
-    "  --max-ms N            give up when virtual time passes N ms (default 3600000), status 124\n";
+    "  --max-ms N            give up when virtual time passes N ms (default 3600000), status 124\n"
+    "Times (MS, N) run from 0 to 9000000000000 ms, the virtual clock's reach.\n";
 
 namespace {
+
+// The virtual clock counts nanoseconds in 64 bits: with room for the longest delay after it,
+// this is the latest moment an option may name.
+constexpr int64_t kLatestMs = 9'000'000'000'000;
+
+bool Known(std::string_view option) {
+  for (const char* name : {"--seed", "--key", "--break", "--drive-c", "--trace", "--screen", "--wav", "--png",
+                           "--max-ms", "--no-drive-c"})
+    if (option == name) return true;
+  return false;
+}
 
 template <typename T>
 bool Number(std::string_view text, T& value) {
@@ -28,7 +40,7 @@ bool Number(std::string_view text, T& value) {
 bool ParseKey(std::string_view text, CaptureKey& key) {
   key = {0, 13, 0};
   const size_t colon = text.find(':');
-  if (!Number(text.substr(0, colon), key.Ms) || key.Ms < 0) return false;
+  if (!Number(text.substr(0, colon), key.Ms) || key.Ms < 0 || key.Ms > kLatestMs) return false;
   if (colon == std::string_view::npos) return true;
   const std::string_view codes = text.substr(colon + 1);
   const size_t comma = codes.find(',');
@@ -53,8 +65,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       options.NoDriveC = true;
       continue;
     }
+    if (!Known(option)) {
+      error = "unknown option " + option;
+      return false;
+    }
     if (i + 1 >= args.size()) {
-      error = option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown option " + option;
+      error = option + " needs a value";
       return false;
     }
     const std::string& value = args[++i];
@@ -73,26 +89,31 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         ok = Number(std::string_view(value).substr(1), n) && n >= 1;
         options.BreakAfterEvent = n;
       } else {
-        ok = Number(std::string_view(value), n) && n >= 0;
+        ok = Number(std::string_view(value), n) && n >= 0 && n <= kLatestMs;
         options.BreakMs = n;
       }
     } else if (option == "--drive-c") {
       options.DriveC = value;
+      ok = !value.empty();
     } else if (option == "--trace") {
       options.TracePath = value;
+      ok = !value.empty();
     } else if (option == "--screen") {
       options.ScreenPath = value;
+      ok = !value.empty();
     } else if (option == "--wav") {
       options.WavPath = value;
+      ok = !value.empty();
     } else if (option == "--png") {
       const size_t colon = value.find(':');
       CapturePng png{};
       ok = colon != std::string::npos && Number(std::string_view(value).substr(0, colon), png.Ms) && png.Ms >= 0 &&
+           png.Ms <= kLatestMs &&
            colon + 1 < value.size();
       if (ok) png.Path = value.substr(colon + 1);
       options.Pngs.push_back(png);
     } else if (option == "--max-ms") {
-      ok = Number(std::string_view(value), options.MaxMs) && options.MaxMs >= 0;
+      ok = Number(std::string_view(value), options.MaxMs) && options.MaxMs >= 0 && options.MaxMs <= kLatestMs;
     } else {
       error = "unknown option " + option;
       return false;

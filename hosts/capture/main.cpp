@@ -1,4 +1,5 @@
 // wx-owl-capture: the program on a headless host with a virtual clock.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CaptureResult result = RunCapture(options, RunProgram);
-  if (!result.Error.empty()) std::fprintf(stderr, "wx-owl-capture: %s\n", result.Error.c_str());
+  // Each failure on a line of its own, each line saying whose it is.
+  for (size_t at = 0; at < result.Error.size();) {
+    const size_t end = std::min(result.Error.find('\n', at), result.Error.size());
+    std::fprintf(stderr, "wx-owl-capture: %.*s\n", int(end - at), result.Error.c_str() + at);
+    at = end + 1;
+  }
   return result.Status;
 }
