@@ -15,9 +15,9 @@ struct FrontEndArgs {
 };
 
 // Each returns the program's exit status. The window front-end returns kNoWindow when no
-// window can open, so that wx-owl can fall back to the terminal.
+// window can open, saying why in `whyNot`, so that wx-owl can fall back to the terminal.
 constexpr int kNoWindow = -1;
-int RunWindowFrontEnd(const FrontEndArgs& args);
+int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot);
 // Without a terminal on standard input and output it writes console text as a plain stream
 // and ends the show at its first mode switch with a one-line note (status 1).
 int RunTerminalFrontEnd(const FrontEndArgs& args);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -48,6 +51,85 @@ TEST(PlainConsole, TheFailureReportIsALineOfItsOwn) {
   const std::string tail = "Initializing a complete refragmentation...\nRuntime error 5\n";
   ASSERT_GE(run.Out.size(), tail.size()) << run.Out;
   EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail);
+}
+
+// Both executables keep descriptors 0..2 occupied, ignore SIGXFSZ and check their output at
+// the end. What a shell hands them: closed descriptors, a file size limit, a full device.
+TEST(Processes, StandardDescriptorsLimitsAndLostOutput) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  struct Case {
+    const char* Name;
+    const char* Line;  // DRIVE stands for drive C's folder
+    int Status;
+    const char* Out;  // the last line on standard output; "" for none
+    const char* Err;  // what standard error begins with; "" for nothing at all
+  };
+  const Case cases[] = {
+      // Closed, the console text would go into whatever the program opens next: the scratch file.
+      {"stdin and stdout closed", "WXOWL_FRONTEND=terminal BIN/wx-owl /? <&- >&-", 0, "", ""},
+      {"all three closed, capture", "BIN/wx-owl-capture --drive-c DRIVE -- /? <&- >&- 2>&-", 0, "", ""},
+      // 1,024 bytes at most: the 2,000-byte pass of the last churn meets EFBIG, a disk full.
+      {"a file size limit", "ulimit -f 1; WXOWL_FRONTEND=terminal BIN/wx-owl /?", 101, "Runtime error 101", ""},
+      {"a file size limit, capture", "ulimit -f 1; BIN/wx-owl-capture --drive-c DRIVE -- /?", 101,
+       "Runtime error 101", ""},
+      {"standard output on a full device", "WXOWL_FRONTEND=terminal BIN/wx-owl /? >/dev/full", 1, "",
+       "wx-owl: cannot write standard output"},
+      {"the report on a full device, capture",
+       "mkdir DRIVE/\\$\\$\\$\\$\\$\\$\\$\\$.\\$\\$\\$; BIN/wx-owl-capture --drive-c DRIVE -- /? >/dev/full", 5,
+       "", "wx-owl-capture: cannot write standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir drive;
+    std::string line = c.Line;
+    for (size_t at; (at = line.find("DRIVE")) != std::string::npos;) line.replace(at, 5, drive.Path());
+    const Ended run = Shell("cd " + drive.Path() + " && " + line);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    const std::string out = run.Out.empty() ? "" : run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1);
+    EXPECT_EQ(out, *c.Out ? std::string(c.Out) + "\n" : "") << run.Out;
+    if (*c.Err) {
+      EXPECT_EQ(run.Err.rfind(c.Err, 0), 0u) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    } else {
+      EXPECT_EQ(run.Err, "");
+    }
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Too little address space for the threads it needs: one line, not an abort.
+TEST(Processes, TooLittleMemoryIsOneLine) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int kb : {30000, 35000, 40000}) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    TempDir drive;
+    const Ended run =
+        Shell("ulimit -v " + std::to_string(kb) + "; WXOWL_FRONTEND=terminal WXOWL_DRIVE_C=" + drive.Path() + " BIN/wx-owl /?");
+    if (run.Status == 0) continue;  // it fitted after all
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Err.rfind("wx-owl: cannot run: ", 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+}
+#endif
+
+// A DISPLAY where no X server answers: SDL would fall back to a driver that draws nowhere,
+// and the show would wait for a key nobody can press. There is no window then.
+TEST(Processes, ADisplayThatDoesNotAnswerIsNoWindow) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  TempDir drive;
+  const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(900 + getpid() % 90) +
+                          " WXOWL_DRIVE_C=" + drive.Path() + " ";
+  // Without a choice, /? falls back to the console.
+  const Ended utility = Shell(env + "BIN/wx-owl /?");
+  EXPECT_EQ(utility.Status, 0) << utility.Err;
+  EXPECT_NE(utility.Out.find("C:\\$$$$$$$$.$$$ over and over.\n"), std::string::npos) << utility.Out;
+  // Asked for a window, one line says why there is none.
+  const Ended window = Shell(env + "WXOWL_FRONTEND=window BIN/wx-owl");
+  EXPECT_EQ(window.Status, 1);
+  const size_t at = window.Err.find("wx-owl: no window can open here");
+  ASSERT_NE(at, std::string::npos) << window.Err;
+  EXPECT_NE(window.Err.find("no display answers", at), std::string::npos) << window.Err;
 }
 
 }  // namespace

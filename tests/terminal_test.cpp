@@ -1,6 +1,11 @@
 // The terminal front-end: its pieces (keys, colours, cells, pictures, the final page) on their
 // own, and wx-owl itself played in a real terminal, a private tmux server.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -530,6 +535,162 @@ TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
   }
   EXPECT_EQ(rows[23], "$");
   EXPECT_FALSE(FileExists(drive.File("$$$$$$$$.$$$")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// wx-owl on a pseudo-terminal of the test's own, which reads what wx-owl writes only when the
+// test says so: a terminal that has stopped reading.
+
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    name_ = ::ptsname(master_);
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+    const winsize size{25, 80, 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    ::tcgetattr(slave_, &start_);
+  }
+  ~Pty() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Drain();
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(slave_);
+    ::close(master_);
+  }
+  bool Ready() const { return slave_ >= 0; }
+
+  // Fills what the terminal holds unread, so that the next write to it blocks.
+  void Fill() {
+    const int fd = ::open(name_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    while (::write(fd, filler.data(), filler.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+  // wx-owl with the terminal as its standard output, and as its input unless `input` is false.
+  void Start(const std::string& args, const std::string& drive, bool input) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      // As a shell starts a command in the foreground: no signal ignored or blocked.
+      for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::dup2(input ? slave_ : ::open("/dev/null", O_RDONLY), 0);
+      ::dup2(slave_, 1);
+      ::dup2(::open("/dev/null", O_WRONLY), 2);
+      ::setenv("WXOWL_FRONTEND", "terminal", 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::setenv("WXOWL_DRIVE_C", drive.c_str(), 1);
+      const std::string binary = std::string(std::getenv("WXOWL_BINARY_DIR")) + "/wx-owl";
+      ::execl(binary.c_str(), "wx-owl", args.empty() ? nullptr : args.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // Waits (up to 5 s) until wx-owl holds SIGINT for its own answer, as it does from its start,
+  // and runs its program thread (the main thread, the signals' and the program's at least).
+  void WaitUntilRunning() {
+    for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(10ms)) {
+      const std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
+      const size_t blocked = status.find("SigBlk:\t"), threads = status.find("Threads:\t");
+      if (blocked == std::string::npos || threads == std::string::npos) continue;
+      if (std::stoull(status.substr(blocked + 8, 16), nullptr, 16) & (1ull << (SIGINT - 1)) &&
+          std::stoi(status.substr(threads + 9)) >= 3)
+        return;
+    }
+  }
+
+  // The shell's $? once wx-owl has ended within `limit` (reading all it writes meanwhile if
+  // `reading`), else -1.
+  int Status(std::chrono::milliseconds limit, bool reading) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      if (reading) Drain();
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+
+  // Everything written since the last call.
+  std::string Drain() {
+    char bytes[65536];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = ::read(master_, bytes, sizeof bytes);
+      if (n <= 0) break;
+      output_.append(bytes, size_t(n));
+    }
+    return output_;
+  }
+
+  // Whether the terminal's modes are those it had before wx-owl.
+  bool ModesKept() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now.c_iflag == start_.c_iflag && now.c_oflag == start_.c_oflag && now.c_lflag == start_.c_lflag &&
+           now.c_cflag == start_.c_cflag && std::equal(now.c_cc, now.c_cc + NCCS, start_.c_cc);
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string name_;
+  termios start_{};
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+// Whatever the signal, and though the terminal reads nothing (the presenter is blocked in a
+// write), the end is at once: the terminal gets its modes, its screen and its cursor back,
+// and the status is 128 plus the signal's number.
+TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE, SIGRTMIN}) {
+    SCOPED_TRACE(std::string("signal ") + std::to_string(sig) + " " + (sig < SIGRTMIN ? strsignal(sig) : "RTMIN"));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true);
+    pty.WaitUntilRunning();
+    // The static stretch, shown to a terminal that has stopped reading.
+    std::this_thread::sleep_for(1500ms);
+    pty.Signal(sig);
+    EXPECT_EQ(pty.Status(2000ms, false), 128 + sig);
+    EXPECT_TRUE(pty.ModesKept());
+    const std::string out = pty.Drain();
+    ASSERT_NE(out.rfind("\x1b[?1049h"), std::string::npos) << "the show never took the screen";
+    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
+  }
+}
+
+// In the plain console (standard input no terminal, output a terminal) Ctrl-C is Ctrl-Break,
+// as everywhere: "^C" at the next console output and status 255. The terminal holds its
+// output back until the signal has come, so that the utility cannot finish first.
+TEST(TerminalSignals, CtrlCInThePlainConsoleIsCtrlBreak) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  TempDir drive;
+  Pty pty;
+  ASSERT_TRUE(pty.Ready());
+  pty.Fill();
+  pty.Start("/?", drive.Path(), false);
+  pty.WaitUntilRunning();
+  pty.Signal(SIGINT);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(pty.Status(5000ms, true), 255);
+  const std::string out = pty.Drain();
+  EXPECT_NE(out.find("^C"), std::string::npos) << out.substr(out.find_first_not_of('.'));
+  EXPECT_EQ(out.find("over and over."), std::string::npos);
 }
 
 }  // namespace

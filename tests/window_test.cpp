@@ -474,6 +474,19 @@ TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   EXPECT_EQ(Exit(3000ms), 255);
 }
 
+// One rule for every front-end: a signal whose default is to end the process ends it at once
+// with 128 plus its number.
+TEST_F(WindowRun, EndingSignalsEndWith128PlusTheirNumber) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(sig));
+    window_ = 0;
+    Start();
+    SleepUntil(1000ms);
+    ::kill(pid_, sig);
+    EXPECT_EQ(Exit(3000ms), 128 + sig);
+  }
+}
+
 }  // namespace
 
 }  // namespace wxowl

@@ -6,10 +6,12 @@
 
 #include "app/program.h"
 #include "hosts/capture/capture_host.h"
+#include "hosts/process/process_start.h"
 
 using namespace wxowl;
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
   CaptureOptions options;
   std::string error;
@@ -24,5 +26,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx-owl-capture: %.*s\n", int(end - at), result.Error.c_str() + at);
     at = end + 1;
   }
-  return result.Status;
+  return FinishStandardOutput("wx-owl-capture", result.Status);
 }

@@ -2,10 +2,13 @@
 // terminal. WXOWL_FRONTEND=window or terminal forces one.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "app/program.h"
+#include "hosts/process/ending_signals.h"
+#include "hosts/process/process_start.h"
 #include "machine/command_line.h"
 #include "machine/front_end.h"
 
@@ -19,9 +22,7 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Play(int argc, char** argv) {
   FrontEndArgs args;
   args.Entry = RunProgram;
   args.CommandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
@@ -34,14 +35,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (choice == "window" || (choice.empty() && HasDisplay())) {
-    const int status = RunWindowFrontEnd(args);
+    std::string whyNot;
+    const int status = RunWindowFrontEnd(args, whyNot);
     if (status != kNoWindow) return status;
     if (choice == "window") {
-      std::fprintf(stderr, "wx-owl: no window can open here (WXOWL_FRONTEND=window)\n");
+      std::fprintf(stderr, "wx-owl: no window can open here (WXOWL_FRONTEND=window): %s\n", whyNot.c_str());
       return 1;
     }
   }
   // In the terminal; without one the console utility still runs as a plain console program,
   // and the show ends at its first mode switch, saying where to record it instead.
   return RunTerminalFrontEnd(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  int status = 1;
+  try {
+    StartEndingSignals();
+    status = Play(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory or threads (a tight RLIMIT_AS, say): one line, not an abort.
+    std::fprintf(stderr, "wx-owl: cannot run: %s\n", e.what());
+  }
+  return FinishStandardOutput("wx-owl", status);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/console/console_stream.h"
+#include "hosts/process/ending_signals.h"
 #include "machine/front_end.h"
 #include "machine/program_thread.h"
 #include "hosts/sound/speaker_audio.h"
@@ -44,8 +45,17 @@ int RunPlainConsole(const FrontEndArgs& args) {
                           if (!needsScreen) stream.Follow(event, machine.ConsoleAttribute);
                         });
   self = &program;
+  // Ctrl-C (SIGINT, from the terminal or from outside) is Ctrl-Break; a second one while the
+  // first is still pending ends the program at once.
+  OnInterrupt([&program] {
+    if (program.BreakPending())
+      program.Abort(255);
+    else
+      program.Break();
+  });
   program.Start();
   const int status = program.Join();
+  OnInterrupt({});
   stream.Finish();
   if (needsScreen)
     std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
@@ -63,15 +73,20 @@ TerminalSize ReadSize(int fd) {
   return {ws.ws_col, ws.ws_row, ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
 }
 
-// Wakes the main thread from the program thread: the program has ended.
-class EndSignal {
+// Wakes the main thread from another thread: the program has ended, a SIGINT has come.
+class Wakeup {
  public:
-  EndSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~EndSignal() { ::close(fd_); }
+  Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~Wakeup() { ::close(fd_); }
   int Descriptor() const { return fd_; }
   void Raise() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+  }
+  // How many times it was raised since the last Take.
+  uint64_t Take() {
+    uint64_t count = 0;
+    return ::read(fd_, &count, sizeof count) == ssize_t(sizeof count) ? count : 0;
   }
 
  private:
@@ -85,7 +100,7 @@ struct RunEnd {
 // The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C as
 // Ctrl-Break, the signals.
 RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalModes& modes,
-                 TerminalSignals& signals, const EndSignal& ended) {
+                 TerminalSignals& signals, const Wakeup& ended, Wakeup& interrupted) {
   RunEnd end;
   KeyDecoder decoder;
   std::vector<TerminalKey> keys;
@@ -99,9 +114,12 @@ RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalM
     }
   };
   while (!aborted && !program.Finished()) {
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signals.Descriptor(), POLLIN, 0}, {ended.Descriptor(), POLLIN, 0}};
+    pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+                     {signals.Descriptor(), POLLIN, 0},
+                     {ended.Descriptor(), POLLIN, 0},
+                     {interrupted.Descriptor(), POLLIN, 0}};
     // A lone Esc is told from the start of a sequence by the pause after it.
-    const int ready = ::poll(fds, 3, decoder.EscapePending() ? 40 : 250);
+    const int ready = ::poll(fds, 4, decoder.EscapePending() ? 40 : 250);
     if (ready == 0 && decoder.EscapePending()) decoder.Timeout(keys);
     if (fds[0].revents & POLLIN) {
       char bytes[256];
@@ -119,11 +137,10 @@ RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalM
       else if (!aborted)
         program.PushKey(key.Code, key.Scan);
     keys.clear();
+    // Ctrl-C sent as a signal.
+    for (uint64_t n = interrupted.Take(); n > 0 && !aborted; --n) ctrlC();
     while (const int sig = signals.Take()) {
       switch (sig) {
-        case SIGINT:
-          ctrlC();
-          break;
         case SIGWINCH:
           presenter.Resize(ReadSize(STDOUT_FILENO));
           break;
@@ -138,9 +155,8 @@ RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalM
           presenter.Resize(ReadSize(STDOUT_FILENO));
           presenter.Resume();
           break;
-        default:  // SIGTERM, SIGHUP, SIGQUIT: the end, at once
-          program.Abort(128 + sig);
-          aborted = true;
+        default:
+          break;
       }
     }
   }
@@ -169,10 +185,12 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   std::string noSound;
   const std::unique_ptr<SpeakerAudio> speaker = OpenSpeakerAudio(noSound);
   auto video = std::make_unique<VgaAdapter>();
-  TerminalModes modes(STDIN_FILENO);
+  TerminalModes modes(STDIN_FILENO, STDOUT_FILENO);
+  OnEnding(&TerminalModes::GiveBackNow);
   TerminalPresenter presenter(STDOUT_FILENO, VgaView(*video), ReadSize(STDOUT_FILENO), options);
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
-  EndSignal ended;
+  Wakeup ended, interrupted;
+  OnInterrupt([&interrupted] { interrupted.Raise(); });
   std::atomic<bool> broke{false}, sounded{false};
   ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speaker.get(),
                         [&](const ServiceEvent& event, const Machine& machine) {
@@ -187,7 +205,8 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
                         });
   presenter.Start();
   program.Start();
-  const RunEnd end = TakeInput(program, presenter, modes, signals, ended);
+  const RunEnd end = TakeInput(program, presenter, modes, signals, ended, interrupted);
+  OnInterrupt({});
   const int status = program.Join();
   const std::string failure = program.FailureLine();
   if (!failure.empty()) stream.StartLine();

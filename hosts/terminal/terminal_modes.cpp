@@ -1,10 +1,14 @@
 #include "hosts/terminal/terminal_modes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <ctime>
 
 namespace wxowl {
 
@@ -12,11 +16,15 @@ namespace {
 
 // What a signal handler needs, in plain storage: it may touch nothing else.
 int gFd = -1;
+// The descriptor the program draws through, and the same terminal opened again for writing
+// without waiting: an end by signal must not wait for a terminal that reads nothing.
+int gDrawn = -1;
+int gOut = -1;
 termios gSaved{};
 std::atomic<bool> gActive{false};
 std::atomic<bool> gFullScreen{false};
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 struct sigaction gPrevious[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 constexpr char kLeaveFullScreen[] = "\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?7h\x1b[0 q\x1b[?25h";
@@ -24,11 +32,30 @@ constexpr char kResetColours[] = "\x1b[0m";
 
 void WriteAll(const char* bytes, size_t n) {
   while (n > 0) {
-    const ssize_t w = ::write(gFd, bytes, n);
+    const ssize_t w = ::write(gOut, bytes, n);
     if (w <= 0) return;
     bytes += w;
     n -= size_t(w);
   }
+}
+
+// Writes the pieces to a terminal that may be full and held by a writer blocked on it: what it
+// has not read is dropped until they fit, for a quarter of a second at most.
+void WriteThroughFull(std::initializer_list<std::string_view> pieces) {
+  ::tcflush(gOut, TCOFLUSH);
+  int tries = 0;
+  for (std::string_view piece : pieces)
+    while (!piece.empty() && tries < 50) {
+      const ssize_t w = ::write(gOut, piece.data(), piece.size());
+      if (w > 0) {
+        piece.remove_prefix(size_t(w));
+        continue;
+      }
+      ++tries;
+      const timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+      ::tcflush(gOut, TCOFLUSH);
+    }
 }
 
 // Gives the terminal back, then lets the signal do what it would have done.
@@ -47,9 +74,13 @@ void OnFatalSignal(int sig) {
 
 }  // namespace
 
-TerminalModes::TerminalModes(int fd) : fd_(fd) {
+TerminalModes::TerminalModes(int fd, int drawn) : fd_(fd) {
   if (::tcgetattr(fd, &saved_) != 0) return;
   gFd = fd;
+  gDrawn = drawn;
+  const char* name = ::ttyname(fd);
+  gOut = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  if (gOut < 0) gOut = fd;
   gSaved = saved_;
   struct sigaction action {};
   action.sa_handler = &OnFatalSignal;
@@ -65,7 +96,8 @@ TerminalModes::~TerminalModes() {
   if (gFd < 0) return;
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
     ::sigaction(kFatalSignals[i], &gPrevious[i], nullptr);
-  gFd = -1;
+  if (gOut != gFd) ::close(gOut);
+  gFd = gOut = gDrawn = -1;
 }
 
 void TerminalModes::Raw() {
@@ -88,5 +120,19 @@ void TerminalModes::Restore() {
 }
 
 void TerminalModes::SetFullScreen(bool on) { gFullScreen.store(on); }
+
+void TerminalModes::GiveBackNow() {
+  if (!gActive.exchange(false)) return;
+  // Nothing more of the program's drawing reaches the terminal: its descriptor now leads
+  // nowhere. The frames the terminal has not read are dropped, and the way back goes in.
+  if (gDrawn >= 0) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) ::dup2(null, gDrawn);
+  }
+  // Dropping may cut a sequence short: CAN and ST first end whatever the terminal was reading.
+  constexpr std::string_view kEndAnySequence = "\x18\x1b\\";
+  WriteThroughFull({kEndAnySequence, gFullScreen.load() ? kLeaveFullScreen : kResetColours});
+  ::tcsetattr(gFd, TCSANOW, &gSaved);
+}
 
 }  // namespace wxowl

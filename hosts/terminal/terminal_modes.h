@@ -9,8 +9,9 @@ namespace wxowl {
 class TerminalModes {
  public:
   // Saves the modes of `fd` and makes its input raw: each key at once, no echo, Ctrl-C and
-  // Ctrl-Z as characters. Output keeps its modes, so a newline still starts a line.
-  explicit TerminalModes(int fd);
+  // Ctrl-Z as characters. Output keeps its modes, so a newline still starts a line. `drawn`
+  // is the descriptor the program draws through on the same terminal.
+  TerminalModes(int fd, int drawn);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
@@ -22,6 +23,10 @@ class TerminalModes {
   // While the full screen is on (alternate screen, hidden cursor, no auto-wrap), an abnormal
   // end leaves it before restoring the modes.
   static void SetFullScreen(bool on);
+  // The way back before an end by signal, from any thread, without waiting for the terminal
+  // more than a moment: the drawing descriptor is silenced for good, the terminal's unread
+  // output dropped, and the full screen left.
+  static void GiveBackNow();
 
  private:
   int fd_;

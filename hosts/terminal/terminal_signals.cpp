@@ -9,7 +9,7 @@ namespace wxowl {
 
 TerminalSignals::TerminalSignals() {
   sigemptyset(&set_);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set_, sig);
+  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set_, sig);
   pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   fd_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
 }

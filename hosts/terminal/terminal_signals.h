@@ -1,6 +1,7 @@
-// The signals a terminal program answers, taken on the main thread through a descriptor it
-// polls: Ctrl-C sent as a signal, the ends (SIGTERM, SIGHUP, SIGQUIT), a resize, a stop and
-// a continue. Made before any other thread starts, so that every thread leaves them blocked.
+// The signals a terminal program answers on its main thread, through a descriptor it polls:
+// a resize, a stop and a continue. Made before any other thread starts, so that every thread
+// leaves them blocked. (The signals that end the process, SIGINT among them, are the ending
+// signals' thread's.)
 #pragma once
 
 #include <csignal>

@@ -15,6 +15,7 @@
 #include "display/png_writer.h"
 #include "display/vga_timing.h"
 #include "machine/program_thread.h"
+#include "hosts/process/ending_signals.h"
 #include "hosts/sound/speaker_audio.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"
@@ -59,6 +60,17 @@ class WindowFrontEnd {
   }
 
   int Run() {
+    // SIGINT (Ctrl-C in the terminal that started the window) is Ctrl-Break as Ctrl+C is; a
+    // second one while the first is pending, or one after the program's end, closes the window.
+    OnInterrupt([this] {
+      if (program_->Finished() || program_->BreakPending()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      } else {
+        program_->Break();
+      }
+    });
     program_->Start();
     while (!closed_ && !(ended_ && dismissed_)) {
       WaitForEvents(presenter_.Deadline());
@@ -68,6 +80,7 @@ class WindowFrontEnd {
       presenter_.Frame(VgaView(*video_));
       ended_ = finished;
     }
+    OnInterrupt({});
     if (closed_) program_->Abort(255);
     const int status = program_->Join();
     if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
@@ -137,8 +150,21 @@ class WindowFrontEnd {
 
 }  // namespace
 
-int RunWindowFrontEnd(const FrontEndArgs& args) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kNoWindow;
+int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
+  // The signals are the ending signals' thread's, in a window as in a terminal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    whyNot = SDL_GetError();
+    return kNoWindow;
+  }
+  // Where no display answers, SDL falls back to a driver that draws nowhere: a window nobody
+  // can see, waiting for a key nobody can press.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy") {
+    whyNot = "no display answers (SDL offers only its " + std::string(driver) + " video driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kNoWindow;
+  }
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   int width = 0, height = 0;
@@ -146,6 +172,7 @@ int RunWindowFrontEnd(const FrontEndArgs& args) {
   SDL_Window* window = SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                         SDL_WINDOW_RESIZABLE);
   if (!window) {
+    whyNot = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return kNoWindow;
   }
@@ -157,6 +184,7 @@ int RunWindowFrontEnd(const FrontEndArgs& args) {
       display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
   std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, realRefresh);
   if (!canvas) {
+    whyNot = "nothing can draw into the window";
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return kNoWindow;
