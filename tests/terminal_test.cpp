@@ -24,7 +24,9 @@
 #include "hosts/terminal/symbol_cells.h"
 #include "hosts/terminal/terminal_colour.h"
 #include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_presenter.h"
 #include "hosts/terminal/text_cells.h"
+#include "vga/vga_adapter.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
 
@@ -330,6 +332,31 @@ TEST(TerminalPicture, CellsWhoseColoursComeBackAreNotWorkedOutAgain) {
   EXPECT_EQ(cells, first);  // phase 3 again, cell for cell
 }
 
+// A terminal made smaller while text mode shows and then made whole again: the note at the
+// end names the size that cut the text screen, not the size at the end.
+TEST(TerminalPresenter, RemembersTheSizeThatCutTheTextScreen) {
+  auto video = std::make_unique<VgaAdapter>();
+  video->SetVideoMode(VideoHardware::TextMode);
+  const int null = ::open("/dev/null", O_WRONLY);
+  TerminalPresenter presenter(null, VgaView(*video), {80, 25}, PresenterOptions{});
+  presenter.TakeScreen();
+  presenter.Start();
+  const auto showFor = [&](TerminalSize size) {
+    presenter.Resize(size);
+    std::this_thread::sleep_for(100ms);  // several frames at 70 a second
+  };
+  showFor({80, 25});
+  EXPECT_FALSE(presenter.TextCut());
+  showFor({60, 20});
+  showFor({70, 24});
+  showFor({80, 25});
+  presenter.Stop();
+  ::close(null);
+  ASSERT_TRUE(presenter.TextCut());
+  EXPECT_EQ(presenter.TextCut()->Columns, 60);
+  EXPECT_EQ(presenter.TextCut()->Rows, 20);
+}
+
 // ---------------------------------------------------------------------------------------------
 // wx-owl in a real terminal
 
@@ -573,7 +600,7 @@ class Pty {
   }
 
   // wx-owl with the terminal as its standard output, and as its input unless `input` is false.
-  void Start(const std::string& args, const std::string& drive, bool input) {
+  void Start(const std::string& args, const std::string& drive, bool input, const std::string& errors = "/dev/null") {
     pid_ = fork();
     if (pid_ == 0) {
       // As a shell starts a command in the foreground: no signal ignored or blocked.
@@ -583,7 +610,7 @@ class Pty {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::dup2(input ? slave_ : ::open("/dev/null", O_RDONLY), 0);
       ::dup2(slave_, 1);
-      ::dup2(::open("/dev/null", O_WRONLY), 2);
+      ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
       ::setenv("WXOWL_FRONTEND", "terminal", 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
       ::setenv("WXOWL_DRIVE_C", drive.c_str(), 1);
@@ -677,7 +704,7 @@ TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
 // In the plain console (standard input no terminal, output a terminal) Ctrl-C is Ctrl-Break,
 // as everywhere: "^C" at the next console output and status 255. The terminal holds its
 // output back until the signal has come, so that the utility cannot finish first.
-TEST(TerminalSignals, CtrlCInThePlainConsoleIsCtrlBreak) {
+TEST(PlainConsole, CtrlCIsCtrlBreak) {
   if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
   TempDir drive;
   Pty pty;
@@ -691,6 +718,19 @@ TEST(TerminalSignals, CtrlCInThePlainConsoleIsCtrlBreak) {
   const std::string out = pty.Drain();
   EXPECT_NE(out.find("^C"), std::string::npos) << out.substr(out.find_first_not_of('.'));
   EXPECT_EQ(out.find("over and over."), std::string::npos);
+}
+
+// Output on a terminal but input from elsewhere: the show, which needs keys, says so.
+TEST(PlainConsole, WithoutATerminalForKeysTheShowSaysWhy) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  TempDir drive;
+  Pty pty;
+  ASSERT_TRUE(pty.Ready());
+  pty.Start("", drive.Path(), false, drive.File("stderr"));
+  EXPECT_EQ(pty.Status(5000ms, true), 1);
+  EXPECT_EQ(ReadFile(drive.File("stderr")),
+            "wx-owl: standard input is no terminal, and the show needs one for its keys; use wx-owl-capture to "
+            "record the show headless\n");
 }
 
 }  // namespace

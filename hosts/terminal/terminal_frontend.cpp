@@ -58,8 +58,9 @@ int RunPlainConsole(const FrontEndArgs& args) {
   OnInterrupt({});
   stream.Finish();
   if (needsScreen)
-    std::fprintf(stderr, "wx-owl: no display and no terminal to show on; "
-                         "use wx-owl-capture to record the show headless\n");
+    std::fprintf(stderr, "wx-owl: %s; use wx-owl-capture to record the show headless\n",
+                 !tty ? "no display and no terminal to show on"
+                      : "standard input is no terminal, and the show needs one for its keys");
   if (const std::string line = program.FailureLine(); !line.empty()) {
     stream.StartLine();
     std::printf("%s\n", line.c_str());
@@ -220,11 +221,9 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   // What the screen could not say, once the terminal is the shell's again.
   const bool pageShown = presenter.ScreenTaken() && VgaView(*video).Mode() == VideoHardware::TextMode;
   if (!failure.empty() && !pageShown) std::printf("%s\n", failure.c_str());
-  if (presenter.ShowedTextCut()) {
-    const TerminalSize size = presenter.Size();
-    std::fprintf(stderr, "wx-owl: the terminal has %dx%d cells; the text screen needs 80x25 to show whole\n",
-                 size.Columns, size.Rows);
-  }
+  if (const std::optional<TerminalSize> cut = presenter.TextCut())
+    std::fprintf(stderr, "wx-owl: the terminal had %dx%d cells while the text screen showed; it needs 80x25 to show whole\n",
+                 cut->Columns, cut->Rows);
   if (sounded.load() && !speaker) std::fprintf(stderr, "wx-owl: no sound (%s)\n", noSound.c_str());
   return status;
 }

@@ -185,8 +185,11 @@ void TerminalPresenter::Frame(std::string& out) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     DrawTextPage(page_.data(), dac_.data(), ms / kBlinkHalfPeriodMs % 2 == 0, screen_);
     cursor = TextCursor(video_, screen_.Columns(), screen_.Rows());
-    if (screen_.Columns() < VideoHardware::TextColumns || screen_.Rows() < VideoHardware::TextRows)
-      textCut_.store(true);
+    if (screen_.Columns() < VideoHardware::TextColumns || screen_.Rows() < VideoHardware::TextRows) {
+      const std::optional<TerminalSize> before = TextCut();
+      if (!before || screen_.Columns() * screen_.Rows() < before->Columns * before->Rows)
+        textCut_.store(uint32_t(screen_.Columns()) << 16 | uint32_t(screen_.Rows()));
+    }
   }
   std::string body;
   screen_.Present(cursor, body);
@@ -216,6 +219,12 @@ void TerminalPresenter::Write(const std::string& bytes) {
     }
   }
   bytes_.fetch_add(done);
+}
+
+std::optional<TerminalSize> TerminalPresenter::TextCut() const {
+  const uint32_t cut = textCut_.load();
+  if (cut == 0) return std::nullopt;
+  return TerminalSize{int(cut >> 16), int(cut & 0xFFFF)};
 }
 
 void TerminalPresenter::Finish(bool echoBreak) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,11 +64,12 @@ class TerminalPresenter {
   // Figures for the benchmark and the notes at the end.
   uint64_t BytesWritten() const { return bytes_.load(); }
   uint64_t FramesPresented() const { return frames_.load(); }
-  // Whether text mode was shown on a terminal smaller than its 80x25.
-  bool ShowedTextCut() const { return textCut_.load(); }
-  TerminalSize Size();
+  // The terminal's size when text mode was shown on fewer than its 80x25 cells (the smallest
+  // such size), if it ever was.
+  std::optional<TerminalSize> TextCut() const;
 
  private:
+  TerminalSize Size();
   void Run();
   void Frame(std::string& out);
   void Write(const std::string& bytes);
@@ -97,7 +99,7 @@ class TerminalPresenter {
   bool dead_ = false;  // the terminal is gone (hung up)
 
   std::atomic<uint64_t> bytes_{0}, frames_{0};
-  std::atomic<bool> textCut_{false};
+  std::atomic<uint32_t> textCut_{0};  // columns << 16 | rows; 0: never
 };
 
 }  // namespace wxowl
