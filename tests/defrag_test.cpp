@@ -73,24 +73,6 @@ CaptureOptions OnDrive(const std::string& folder) {
   return options;
 }
 
-// A tmpfs over a folder for the length of a test; Skip says why when this machine refuses.
-class TmpfsMount {
- public:
-  TmpfsMount(const std::string& dir, const std::string& options) : dir_(dir), options_(options) {
-    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
-      skip_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
-  }
-  ~TmpfsMount() {
-    if (skip_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  const std::string& Skip() const { return skip_; }
-  bool MakeReadOnly() {
-    return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
-  }
-
- private:
-  std::string dir_, options_, skip_;
-};
 
 TEST(Defragmenter, FullRunLeavesTheConsoleRowsAndNoScratchFile) {
   TempDir drive;

@@ -2,6 +2,10 @@
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <png.h>
 
 #include <filesystem>
@@ -24,6 +28,19 @@ TempDir::~TempDir() {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
+}
+
+TmpfsMount::TmpfsMount(const std::string& dir, const std::string& options) : dir_(dir), options_(options) {
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    skip_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (skip_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+}
+
+bool TmpfsMount::MakeReadOnly() {
+  return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
 }
 
 const char* const kCreditRows[7] = {

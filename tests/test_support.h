@@ -21,6 +21,18 @@ class TempDir {
   std::string path_;
 };
 
+// A tmpfs over a folder for the length of a test; Skip says why when this machine refuses.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& dir, const std::string& options);
+  ~TmpfsMount();
+  const std::string& Skip() const { return skip_; }
+  bool MakeReadOnly();
+
+ private:
+  std::string dir_, options_, skip_;
+};
+
 struct TraceLine {
   std::string Json;
   std::string Op;

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "display/colour.h"
 #include "hosts/window/bios_keys.h"
+#include "hosts/window/picture_file.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
@@ -32,6 +36,7 @@ namespace wxowl {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 TEST(ScreenFit, BothModesFillA4To3BoxCentred) {
@@ -170,6 +175,26 @@ TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
     EXPECT_EQ(key->Code, c.Code);
     EXPECT_EQ(key->Scan, c.Scan);
   }
+}
+
+// Ctrl+F5's pictures: numbered on, and on a full disk no half picture under any name and the
+// disk's own reason.
+TEST(PictureFile, NumberedOnAndNoHalfPictureOnAFullDisk) {
+  ScreenImage image{720, 400, std::vector<uint32_t>(720 * 400)};
+  TempDir plain;
+  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl000.png");
+  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl001.png");
+  EXPECT_EQ(std::distance(fs::directory_iterator(plain.Path()), fs::directory_iterator()), 2);
+
+  // Noise does not compress: about 860 KB of PNG against 64 KB of disk.
+  std::mt19937 random(1);
+  for (uint32_t& p : image.Pixels) p = random() & 0xFFFFFF;
+  TempDir full;
+  TmpfsMount mount(full.Path(), "size=64k");
+  if (!mount.Skip().empty()) GTEST_SKIP() << mount.Skip();
+  EXPECT_EQ(SaveNumberedPicture(full.Path(), image),
+            "wx-owl: cannot save the screen as wxowl000.png: " + std::string(std::strerror(ENOSPC)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(full.Path()), fs::directory_iterator()), 0);
 }
 
 // ---- wx-owl in a real window ---------------------------------------------------------

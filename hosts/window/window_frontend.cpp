@@ -7,18 +7,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "machine/front_end.h"
-#include "display/png_writer.h"
 #include "display/vga_timing.h"
 #include "machine/program_thread.h"
 #include "hosts/process/ending_signals.h"
 #include "hosts/sound/speaker_audio.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"
+#include "hosts/window/picture_file.h"
 #include "hosts/window/presenter.h"
 #include "display/screen_fit.h"
 
@@ -27,25 +26,6 @@ namespace wxowl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Ctrl+F5 names its pictures as DOS emulators do, numbered on from those already there.
-void SavePicture(ScreenSnapshot& snapshot) {
-  std::string name;
-  for (int n = 0; n < 1000; ++n) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "wxowl%03d.png", n);
-    std::error_code ec;
-    if (!std::filesystem::exists(buffer, ec)) {
-      name = buffer;
-      break;
-    }
-  }
-  std::string error;
-  if (name.empty() || !WritePng(name, snapshot.Image(), error))
-    std::fprintf(stderr, "wx-owl: cannot save the screen: %s\n", name.empty() ? "1000 pictures already" : error.c_str());
-  else
-    std::fprintf(stderr, "wx-owl: screen saved as %s\n", name.c_str());
-}
 
 class WindowFrontEnd {
  public:
@@ -123,7 +103,7 @@ class WindowFrontEnd {
       return;
     }
     if (ctrl && key.sym == SDLK_F5) {
-      SavePicture(presenter_.Snapshot());
+      std::fprintf(stderr, "%s\n", SaveNumberedPicture(".", presenter_.Snapshot().Image()).c_str());
       return;
     }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
