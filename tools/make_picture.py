@@ -45,6 +45,17 @@ APOSTROPHE_WIDTH = 16
 # closing scenes paint over before the panels slide apart.
 INNER_EDGE_PIXELS = {(65, y) for y in range(54, 68)} | {(258, 42)} | {(258, y) for y in range(83, 87)}
 
+# The face's edge pixels that the closing scenes paint with face levels before the panels
+# slide apart, with those levels. The picture gives them the same levels, so that the patches
+# change nothing on the screen and leave no dark mark on the face.
+FACE_EDGE_PATCHES = {(66, y): 120 for y in range(55, 62)} | {
+    (256, 82): 127, (257, 82): 130,
+    (254, 83): 140, (255, 83): 140, (256, 83): 140, (257, 83): 140,
+    (253, 84): 145, (255, 84): 145,
+    (254, 84): 150, (256, 84): 150, (257, 84): 150, (257, 86): 150,
+    (255, 85): 160, (256, 85): 160, (257, 85): 160,
+}
+
 # Lettering ramp of the glow table, entries 2..9, for the preview.
 GREENS = [(4, 15, 4), (6, 21, 6), (8, 28, 8), (11, 35, 11), (13, 42, 13), (16, 49, 16), (18, 56, 18), (21, 63, 21)]
 
@@ -179,6 +190,10 @@ def make_picture(photo_path):
     letter_panel(picture, LEFT_WORD, LEFT_COLUMNS, lambda x, y: 1 <= y and (x <= 64 or (x, y) in INNER_EDGE_PIXELS))
     letter_panel(picture, RIGHT_WORD, RIGHT_COLUMNS,
                  lambda x, y: 1 <= y <= 162 and (x >= 259 or (x, y) in INNER_EDGE_PIXELS))
+    for (x, y), level in FACE_EDGE_PATCHES.items():
+        picture[y, x] = level
+    face = picture[:, FACE_X0:FACE_X1 + 1]
+    assert len(np.unique(face)) == LEVELS, "some grey level is missing from the face"
     return picture
 
 
