@@ -13,15 +13,15 @@ trap 'rm -rf "$dir" "$log"' EXIT
 
 strace -f -qq -o "$log" "$binary" --drive-c "$dir" -- /? >/dev/null
 
-# Every call from the look at the scratch name before a pass's create up to the next such
-# look belongs to that pass; the pass's last write and its close come in that stretch too.
+# Every call from a pass's open of the scratch name up to the next such open belongs to that
+# pass (the look at the opened file, the truncation, the writes, the close); the look at the
+# name before the deletion does not.
 awk '
   BEGIN { split("200 40 60 75 95 75 30", passes); split("50 100 75 50 75 1 200", writes) }
   { sub(/^[0-9]+ +/, "") }
-  /^newfstatat\(.*"\$\$\$\$\$\$\$\$\.\$\$\$"/ { looked = 1; pending = $0; next }
-  looked && /^openat\(.*"\$\$\$\$\$\$\$\$\.\$\$\$"/ { pass++; calls[pass] = 2; looked = 0; next }
-  looked && /^unlinkat\(/ { deleting = 1; looked = 0; next }
-  pass && !deleting { calls[pass]++ }
+  /^openat\(.*"\$\$\$\$\$\$\$\$\.\$\$\$"/ { pass++; calls[pass] = 1; next }
+  /^unlinkat\(/ { if (looked) calls[pass]--; deleting = 1; next }
+  pass && !deleting { calls[pass]++; looked = $0 ~ /^newfstatat\(.*"\$\$\$\$\$\$\$\$\.\$\$\$"/ }
   END {
     printf "| churn | passes | writes W | least calls per pass | measured calls per pass |\n"
     printf "|---|---|---|---|---|\n"
