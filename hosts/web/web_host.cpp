@@ -1,0 +1,85 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <chrono>
+
+#include "app/program.h"
+#include "hosts/web/web_page.h"
+
+namespace {
+
+// Sound goes to the page in blocks of this many samples (about 11 ms).
+constexpr int kSoundBlock = 512;
+
+}  // namespace
+
+WebHost::WebHost(VideoHardware& video, DriveC& drive, std::string commandTail)
+    : video_(video),
+      machine_(*this, video, drive, std::move(commandTail)),
+      startMs_(emscripten_get_now()),
+      clock_(0),
+      block_(kSoundBlock),
+      native_(size_t(kTextWidth) * kTextHeight),
+      rgba_(size_t(kTextWidth) * kTextHeight) {}
+
+int WebHost::Run() {
+  int status = 0;
+  try {
+    RunProgram(machine_, video_);
+  } catch (const ProgramEnd& end) {
+    status = end.Status;
+  }
+  Speaker(false, 0);
+  return status;
+}
+
+void WebHost::PushKey(uint8_t code, uint8_t scan) { machine_.Keyboard().Push(code, scan); }
+
+void WebHost::Break() { machine_.RequestBreak(); }
+
+double WebHost::NowMs() { return emscripten_get_now() - startMs_; }
+
+void WebHost::Delay(uint16_t ms) {
+  const double deadline = clock_.Delay(NowMs(), ms);
+  PumpSound();
+  wxowl_sleep_until(startMs_ + deadline);
+}
+
+void WebHost::PayCopy(uint32_t bytes) {
+  if (clock_.Owe(bytes)) Delay(0);
+}
+
+void WebHost::WaitForKey(Machine&) { wxowl_wait_key(); }
+
+void WebHost::Speaker(bool on, uint16_t hz) {
+  engine_.SetTone(NowMs() * SpeakerEngine::kSampleRate / 1000, on ? hz : 0);
+}
+
+uint32_t WebHost::RandomSeed() {
+  // The time of day, as the BIOS clock would give it.
+  return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+void WebHost::PumpSound() {
+  const auto due = int64_t(NowMs() * SpeakerEngine::kSampleRate / 1000) - SpeakerEngine::kLookahead;
+  while (engine_.Position() + kSoundBlock <= due) {
+    const int64_t at = engine_.Position();
+    const bool silent = engine_.Silent();
+    engine_.Render(block_.data(), kSoundBlock);
+    if (!silent) wxowl_play(block_.data(), kSoundBlock, double(at));
+  }
+}
+
+bool WebHost::Frame(double pageMs) {
+  const auto vgaFrame = uint64_t((pageMs - startMs_) / 1000 * kVgaFrameHz);
+  if (!snapshot_.Take(video_, vgaFrame)) return false;
+  snapshot_.DrawNative(native_.data(), snapshot_.Width());
+  // 0x00RRGGBB to the bytes R, G, B, 255 that a canvas takes.
+  const size_t n = size_t(snapshot_.Width()) * size_t(snapshot_.Height());
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = native_[i];
+    rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+  }
+  return true;
+}

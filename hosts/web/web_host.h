@@ -1,0 +1,55 @@
+// The program in a browser tab, on the page's one thread: every wait of the program (a delay,
+// a key read) hands the thread back to the browser until its deadline or its key, so that
+// the page draws, plays and takes keys in between. The page calls in for frames and keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/drive_c.h"
+#include "platform/machine.h"
+#include "platform/program_clock.h"
+#include "platform/speaker/speaker_engine.h"
+#include "platform/video_hardware.h"
+#include "platform/window/screen_snapshot.h"
+
+class WebHost final : private Host {
+ public:
+  WebHost(VideoHardware& video, DriveC& drive, std::string commandTail);
+
+  // Runs the program to its end and gives its exit status.
+  int Run();
+  const std::string& FailureLine() const { return failureLine_; }
+
+  // From the page, between the program's waits.
+  void PushKey(uint8_t code, uint8_t scan);
+  void Break();
+  // Takes the adapter's picture at page time `pageMs`; true when it differs from the last.
+  bool Frame(double pageMs);
+  // The last picture as RGBA bytes, Width() x Height().
+  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(rgba_.data()); }
+  int Width() const { return snapshot_.Width(); }
+  int Height() const { return snapshot_.Height(); }
+  // Renders the speaker up to the present and hands the page every whole block.
+  void PumpSound();
+
+ private:
+  double NowMs() override;
+  void Delay(uint16_t ms) override;
+  void PayCopy(uint32_t bytes) override;
+  void WaitForKey(Machine&) override;
+  void Speaker(bool on, uint16_t hz) override;
+  uint32_t RandomSeed() override;
+  void ReportFailure(std::string_view line) override { failureLine_ = line; }
+
+  VideoHardware& video_;
+  Machine machine_;
+  const double startMs_;
+  ProgramClock clock_;
+  SpeakerEngine engine_;
+  std::vector<float> block_;
+  ScreenSnapshot snapshot_;
+  std::vector<uint32_t> native_, rgba_;
+  std::string failureLine_;
+};

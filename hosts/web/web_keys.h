@@ -1,0 +1,9 @@
+// The browser's names of the keys' places (KeyboardEvent.code) as PC keys.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/bios_keys.h"
+
+std::optional<PcKey> KeyOfCode(std::string_view code);

@@ -1,0 +1,80 @@
+// wx-owl in a browser: the program on the page's thread, its command line from the page's
+// query string. The page (web_library.js, page.js) calls the functions below.
+#include <emscripten.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "assets/fonts.h"
+#include "hosts/web/web_drive.h"
+#include "hosts/web/web_host.h"
+#include "hosts/web/web_keys.h"
+#include "hosts/web/web_page.h"
+#include "platform/window/screen_fit.h"
+
+namespace {
+
+WebHost* host = nullptr;
+bool running = false;
+
+}  // namespace
+
+extern "C" {
+
+// Where the page writes the KeyboardEvent.code of a key before wxowl_key.
+EMSCRIPTEN_KEEPALIVE char* wxowl_key_name() {
+  static char name[32];
+  return name;
+}
+
+// A key went down, named in wxowl_key_name; `flags` bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock,
+// 4 Num Lock. True when the program takes it.
+EMSCRIPTEN_KEEPALIVE bool wxowl_key(int flags) {
+  if (!running) return false;
+  const std::string_view name = wxowl_key_name();
+  const KeyModifiers m{bool(flags & 1), bool(flags & 2), bool(flags & 4), bool(flags & 8), bool(flags & 16)};
+  // Ctrl+C and Ctrl+Break (the Pause key, on some keyboards Scroll Lock, with Ctrl).
+  if (m.Ctrl && (name == "KeyC" || name == "Pause" || name == "ScrollLock")) {
+    host->Break();
+    return true;
+  }
+  const std::optional<PcKey> key = KeyOfCode(name);
+  const std::optional<BiosKey> bios = key ? ToBiosKey(*key, m) : std::nullopt;
+  if (!bios) return false;
+  host->PushKey(bios->Code, bios->Scan);
+  return true;
+}
+
+// Takes the picture; true when it changed. Then the pointer and the size of its RGBA bytes.
+EMSCRIPTEN_KEEPALIVE bool wxowl_frame(double pageMs) { return host && host->Frame(pageMs); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* wxowl_pixels() { return host->Pixels(); }
+EMSCRIPTEN_KEEPALIVE int wxowl_width() { return host->Width(); }
+EMSCRIPTEN_KEEPALIVE int wxowl_height() { return host->Height(); }
+
+// The picture's 4:3 box in a canvas of this size, as the window places it: X, Y, W, H.
+EMSCRIPTEN_KEEPALIVE const int* wxowl_fit(int width, int height, int sourceWidth) {
+  static FitRect box;
+  box = FitPicture(width, height, sourceWidth);
+  return &box.X;
+}
+
+EMSCRIPTEN_KEEPALIVE void wxowl_pump_sound() {
+  if (host) host->PumpSound();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  static VideoHardware video(RomFont8x8, TextFont8x16);
+  static WebDrive drive;
+  static WebHost web(video, drive, tail);
+  host = &web;
+  running = true;
+  const int status = web.Run();
+  running = false;
+  wxowl_ended(status, web.FailureLine().c_str());
+  return status;
+}
