@@ -1,6 +1,8 @@
-#include "platform/bios_keys.h"
+#include "machine/bios_keys.h"
 
 #include <cstring>
+
+namespace wxowl {
 
 namespace {
 
@@ -82,19 +84,27 @@ std::optional<BiosKey> ToBiosKey(PcKey key, KeyModifiers m) {
     const char c = kKeypad[key.Scan - 71];
     if (c == '-' || c == '+') return BiosKey{uint8_t(c)};
     if (m.NumLock) return BiosKey{uint8_t(c)};
-    if (key.Scan == 76) return std::nullopt;  // the keypad's 5 does nothing without Num Lock
     return BiosKey{0, key.Scan};
   }
   const char c = key.Grey ? 0 : CharacterOf(key.Scan);
   if (c == 0) return std::nullopt;  // modifiers, locks and keys the PC lacks
-  if (m.Alt) return BiosKey{0, uint8_t(c >= '1' && c <= '9' ? 120 + (c - '1') : c == '0' ? 129 : key.Scan)};
+  if (m.Alt) {
+    // The top row has scan codes of its own with Alt: 1..9, 0, - and = give 120..131.
+    if (key.Scan >= 2 && key.Scan <= 13) return BiosKey{0, uint8_t(118 + key.Scan)};
+    return BiosKey{0, key.Scan};
+  }
   if (m.Ctrl) {
     if (c >= 'a' && c <= 'z') return BiosKey{uint8_t(c - 'a' + 1)};
     if (c == '[') return BiosKey{27};
     if (c == '\\') return BiosKey{28};
     if (c == ']') return BiosKey{29};
+    if (c == '6') return BiosKey{30};
+    if (c == '-') return BiosKey{31};
+    if (c == '2') return BiosKey{0, 3};  // the NUL character, as 0 and the scan code of 2
     return std::nullopt;
   }
   const bool letter = c >= 'a' && c <= 'z';
   return BiosKey{uint8_t((m.Shift != (m.CapsLock && letter)) ? Shifted(c) : c)};
 }
+
+}  // namespace wxowl

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace wxowl {
+
 // A key of the PC keyboard by the scan code it sends. The grey keys that repeat a code of the
 // keypad (the arrows, Home, Insert, ..., Enter and / beside the keypad) are `Grey`.
 struct PcKey {
@@ -26,3 +28,5 @@ std::optional<BiosKey> ToBiosKey(PcKey key, KeyModifiers modifiers);
 
 // The key that types this character unshifted (a lower-case letter, a digit, punctuation).
 std::optional<PcKey> KeyOfCharacter(char c);
+
+}  // namespace wxowl

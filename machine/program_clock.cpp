@@ -1,6 +1,8 @@
-#include "platform/program_clock.h"
+#include "machine/program_clock.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -20,3 +22,5 @@ bool ProgramClock::Owe(uint32_t bytes) {
   owedBusNs_ += int64_t(bytes) * (1'000'000'000 / kBusBytesPerSecond);
   return owedBusNs_ >= 1'000'000;
 }
+
+}  // namespace wxowl

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace wxowl {
+
 class ProgramClock {
  public:
   // `nowMs`: the clock's reading at the program's start.
@@ -22,3 +24,5 @@ class ProgramClock {
   double deadlineMs_;
   int64_t owedBusNs_ = 0;
 };
+
+}  // namespace wxowl

@@ -2,18 +2,9 @@
 
 #include <sys/prctl.h>
 
-#include "machine/machine.h"
-
 namespace wxowl {
 
-namespace {
-
-// A deadline further behind than this means the program was stopped, not merely late.
-constexpr auto kStall = std::chrono::milliseconds(250);
-
-}  // namespace
-
-RealTime::RealTime() : start_(Clock::now()), deadline_(start_) {
+RealTime::RealTime() : start_(Clock::now()) {
   // Ask the kernel for its finest timer slack on this thread, for punctual wake-ups.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
@@ -28,16 +19,13 @@ bool RealTime::SleepUntil(Clock::time_point deadline) {
 }
 
 bool RealTime::Delay(uint32_t ms) {
-  const auto now = Clock::now();
-  if (now - deadline_ > kStall) deadline_ = now;
-  deadline_ += std::chrono::milliseconds(ms) + std::chrono::nanoseconds(owedBusNs_);
-  owedBusNs_ = 0;
-  return SleepUntil(deadline_);
+  const double deadlineMs = clock_.Delay(NowMs(), ms);
+  return SleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double, std::milli>(deadlineMs)));
 }
 
 bool RealTime::PayCopy(uint32_t bytes) {
-  owedBusNs_ += int64_t(bytes) * (1'000'000'000 / kBusBytesPerSecond);
-  if (owedBusNs_ < 1'000'000) return !interrupted_.load();
+  if (!clock_.Owe(bytes)) return !interrupted_.load();
   return Delay(0);
 }
 

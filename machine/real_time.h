@@ -1,8 +1,5 @@
-// Program time on the monotonic clock for the real hosts.
-//
-// Delays sleep to absolute deadlines, so thousands of them add no drift; the bus time of
-// video-memory copies is owed up and slept off in batches of a millisecond. After a stall
-// (a suspended machine, a debugger) the clock starts afresh instead of racing to catch up.
+// Program time on the monotonic clock for the threaded hosts: the program clock's deadlines
+// slept to on the program's own thread.
 #pragma once
 
 #include <atomic>
@@ -10,6 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "machine/program_clock.h"
 
 namespace wxowl {
 
@@ -29,8 +28,7 @@ class RealTime {
  private:
   bool SleepUntil(Clock::time_point deadline);
   const Clock::time_point start_;
-  Clock::time_point deadline_;
-  int64_t owedBusNs_ = 0;
+  ProgramClock clock_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> interrupted_{false};

@@ -5,6 +5,8 @@
 
 #include "hosts/web/web_page.h"
 
+namespace wxowl {
+
 namespace {
 
 constexpr const char* kFolder = "/c";
@@ -21,3 +23,5 @@ std::optional<DriveC::FileSystemSizes> WebDrive::ReadSizes() const {
   const auto heap = uint64_t(emscripten_get_heap_size());
   return FileSystemSizes{heap, heap};
 }
+
+}  // namespace wxowl

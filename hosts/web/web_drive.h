@@ -2,7 +2,9 @@
 // browser's storage estimate says the site may use.
 #pragma once
 
-#include "platform/drive_c.h"
+#include "machine/drive_c.h"
+
+namespace wxowl {
 
 class WebDrive final : public DriveC {
  public:
@@ -11,3 +13,5 @@ class WebDrive final : public DriveC {
  private:
   std::optional<FileSystemSizes> ReadSizes() const override;
 };
+
+}  // namespace wxowl

@@ -4,8 +4,10 @@
 
 #include <chrono>
 
-#include "app/program.h"
+#include "display/vga_timing.h"
 #include "hosts/web/web_page.h"
+
+namespace wxowl {
 
 namespace {
 
@@ -14,19 +16,18 @@ constexpr int kSoundBlock = 512;
 
 }  // namespace
 
-WebHost::WebHost(VideoHardware& video, DriveC& drive, std::string commandTail)
-    : video_(video),
-      machine_(*this, video, drive, std::move(commandTail)),
+WebHost::WebHost(ProgramEntry entry, DriveC& drive, std::string commandTail)
+    : entry_(entry),
+      machine_(*this, video_, drive, std::move(commandTail)),
       startMs_(emscripten_get_now()),
-      clock_(0),
       block_(kSoundBlock),
-      native_(size_t(kTextWidth) * kTextHeight),
-      rgba_(size_t(kTextWidth) * kTextHeight) {}
+      native_(size_t(kTextDotsAcross) * kTextDotsDown),
+      rgba_(size_t(kTextDotsAcross) * kTextDotsDown) {}
 
 int WebHost::Run() {
   int status = 0;
   try {
-    RunProgram(machine_, video_);
+    entry_(machine_, video_);
   } catch (const ProgramEnd& end) {
     status = end.Status;
   }
@@ -72,7 +73,7 @@ void WebHost::PumpSound() {
 }
 
 bool WebHost::Frame(double pageMs) {
-  const auto vgaFrame = uint64_t((pageMs - startMs_) / 1000 * kVgaFrameHz);
+  const uint64_t vgaFrame = VgaFrameAt(int64_t((pageMs - startMs_) * 1e6));
   if (!snapshot_.Take(video_, vgaFrame)) return false;
   snapshot_.DrawNative(native_.data(), snapshot_.Width());
   // 0x00RRGGBB to the bytes R, G, B, 255 that a canvas takes.
@@ -83,3 +84,5 @@ bool WebHost::Frame(double pageMs) {
   }
   return true;
 }
+
+}  // namespace wxowl

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_c.h"
-#include "platform/machine.h"
-#include "platform/program_clock.h"
-#include "platform/speaker/speaker_engine.h"
-#include "platform/video_hardware.h"
-#include "platform/window/screen_snapshot.h"
+#include "display/screen_snapshot.h"
+#include "machine/drive_c.h"
+#include "machine/machine.h"
+#include "machine/program_clock.h"
+#include "machine/speaker_engine.h"
+#include "vga/vga_adapter.h"
 
-class WebHost final : private Host {
+namespace wxowl {
+
+class WebHost final : private MachineHost {
  public:
-  WebHost(VideoHardware& video, DriveC& drive, std::string commandTail);
+  WebHost(ProgramEntry entry, DriveC& drive, std::string commandTail);
 
   // Runs the program to its end and gives its exit status.
   int Run();
@@ -43,13 +45,16 @@ class WebHost final : private Host {
   uint32_t RandomSeed() override;
   void ReportFailure(std::string_view line) override { failureLine_ = line; }
 
-  VideoHardware& video_;
+  ProgramEntry entry_;
+  VgaAdapter video_;
   Machine machine_;
   const double startMs_;
-  ProgramClock clock_;
+  ProgramClock clock_{0};
   SpeakerEngine engine_;
   std::vector<float> block_;
   ScreenSnapshot snapshot_;
   std::vector<uint32_t> native_, rgba_;
   std::string failureLine_;
 };
+
+}  // namespace wxowl

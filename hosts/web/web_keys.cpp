@@ -1,5 +1,7 @@
 #include "hosts/web/web_keys.h"
 
+namespace wxowl {
+
 namespace {
 
 struct Named {
@@ -45,3 +47,5 @@ std::optional<PcKey> KeyOfCode(std::string_view code) {
     if (t.Code == code) return KeyOfCharacter(t.Character);
   return std::nullopt;
 }
+
+}  // namespace wxowl

@@ -4,6 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/bios_keys.h"
+#include "machine/bios_keys.h"
+
+namespace wxowl {
 
 std::optional<PcKey> KeyOfCode(std::string_view code);
+
+}  // namespace wxowl

@@ -1,5 +1,4 @@
-// Keys as the PC's BIOS reports them: a character as its code, a key without a character as 0
-// and its scan code; Shift, Ctrl and Alt alone report nothing. US layout, as the BIOS has it.
+// SDL's keys as the PC keys of the shared BIOS table.
 #pragma once
 
 #include <SDL.h>
@@ -7,13 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "machine/bios_keys.h"
+
 namespace wxowl {
 
-struct BiosKey {
-  uint8_t Code = 0;
-  uint8_t Scan = 0;  // with Code 0 only
-};
-
+// `modifiers` are SDL's KMOD_ bits.
 std::optional<BiosKey> ToBiosKey(SDL_Keycode key, uint16_t modifiers);
 
 }  // namespace wxowl

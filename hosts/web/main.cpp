@@ -1,4 +1,4 @@
-// wx-owl in a browser: the program on the page's thread, its command line from the page's
+// wxowl.js and wxowl.wasm: wx-owl in a browser: the program on the page's thread, its command line from the page's
 // query string. The page (web_library.js, page.js) calls the functions below.
 #include <emscripten.h>
 
@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "assets/fonts.h"
+#include "app/program.h"
+#include "display/screen_fit.h"
 #include "hosts/web/web_drive.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_page.h"
-#include "platform/window/screen_fit.h"
+
+using namespace wxowl;
 
 namespace {
 
@@ -68,9 +70,8 @@ EMSCRIPTEN_KEEPALIVE void wxowl_pump_sound() {
 int main(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
-  static VideoHardware video(RomFont8x8, TextFont8x16);
   static WebDrive drive;
-  static WebHost web(video, drive, tail);
+  static WebHost web(RunProgram, drive, tail);
   host = &web;
   running = true;
   const int status = web.Run();
