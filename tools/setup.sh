@@ -2,7 +2,8 @@
 # Sourced by ./run and ./test; safe to run again and again.
 
 WXOWL_PACKAGES_BUILD="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libfftw3-dev"
-WXOWL_PACKAGES_TEST="xvfb xauth tmux x11-apps imagemagick xdotool"
+# The web host: Emscripten builds it, node and Chromium test it.
+WXOWL_PACKAGES_TEST="xvfb xauth tmux x11-apps imagemagick xdotool emscripten nodejs chromium"
 
 wxowl_install() {
   local missing=()

@@ -86,7 +86,8 @@ class Browser {
 
   // A new tab at `url`, resolved once its load event has fired.
   async open(url) {
-    const {targetId} = await this.send('Target.createTarget', {url: 'about:blank'});
+    // A window of its own, so that the page is visible and its frames and timers run at full pace.
+    const {targetId} = await this.send('Target.createTarget', {url: 'about:blank', newWindow: true});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
     const page = new Page(this, sessionId);
     await Promise.all(['Page.enable', 'Runtime.enable', 'Log.enable'].map((m) => page.send(m)));
