@@ -10,7 +10,7 @@ command -v emcmake >/dev/null || { echo "build_web: emcmake not found (apt-get i
 
 out="$root/build-web"
 mkdir -p "$out"
-emcmake cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=MinSizeRel >"$out/build.log" 2>&1 ||
+emcmake cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release >"$out/build.log" 2>&1 ||
   { cat "$out/build.log" >&2; exit 1; }
 cmake --build "$out/cmake" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target wxowl >>"$out/build.log" 2>&1 ||
   { tail -40 "$out/build.log" >&2; exit 1; }

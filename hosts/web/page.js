@@ -121,8 +121,7 @@ var WxOwl = (function () {
   const pictureCtx = picture.getContext('2d');
   const prescaled = document.createElement('canvas');
   const prescaledCtx = prescaled.getContext('2d');
-  let drawn = false;
-  let fresh = false;
+  let stale = false;  // the canvas changed size since the picture was drawn
 
   function present() {
     const dpr = window.devicePixelRatio || 1;
@@ -148,30 +147,49 @@ var WxOwl = (function () {
     screenCtx.drawImage(prescaled, x, y, w, h);
   }
 
-  function frame(now) {
-    requestAnimationFrame(frame);
+  // The adapter's picture into the small canvas, when it changed; the sound rendered so far.
+  function take(now) {
     Module._wxowl_pump_sound();
-    if (Module._wxowl_frame(now)) {
-      const w = Module._wxowl_width(), h = Module._wxowl_height();
-      if (picture.width !== w || picture.height !== h) {
-        picture.width = w;
-        picture.height = h;
-      }
-      const bytes = new Uint8ClampedArray(HEAPU8.buffer, Module._wxowl_pixels(), w * h * 4);
-      pictureCtx.putImageData(new ImageData(bytes, w, h), 0, 0);
-      fresh = true;
+    if (!Module._wxowl_frame(now)) return false;
+    const w = Module._wxowl_width(), h = Module._wxowl_height();
+    if (picture.width !== w || picture.height !== h) {
+      picture.width = w;
+      picture.height = h;
     }
-    if (fresh) {
-      present();
-      fresh = false;
-      if (!drawn) {
-        drawn = true;
-        WxOwl.firstFrameMs = performance.now();
-      }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, Module._wxowl_pixels(), w * h * 4);
+    pictureCtx.putImageData(new ImageData(bytes, w, h), 0, 0);
+    return true;
+  }
+  function show() {
+    present();
+    stale = false;
+    if (WxOwl.firstFrameMs === null) WxOwl.firstFrameMs = performance.now();
+  }
+
+  // While the picture changes it is taken at every refresh of the display. After a few
+  // refreshes without a change (a screen that stands still, a blinking cursor) it is looked
+  // at 70 times a second by a timer instead, which spares the browser frames drawn for nothing.
+  const IDLE_FRAMES = 4;
+  const LOOK_MS = 1000 / 70;
+  let unchanged = 0;
+  function frame(now) {
+    const changed = take(now);
+    if (changed || stale) show();
+    unchanged = changed ? 0 : unchanged + 1;
+    if (unchanged < IDLE_FRAMES) requestAnimationFrame(frame);
+    else setTimeout(look, LOOK_MS);
+  }
+  function look() {
+    if (!take(performance.now()) && !stale) {
+      setTimeout(look, LOOK_MS);
+      return;
     }
+    show();
+    unchanged = 0;
+    requestAnimationFrame(frame);
   }
   new ResizeObserver(() => {
-    fresh = drawn;
+    stale = WxOwl.firstFrameMs !== null;
   }).observe(screen);
 
   function toggleFullscreen() {
