@@ -1,10 +1,11 @@
-// wxowl.js and wxowl.wasm: wx-owl in a browser: the program on the page's thread, its command line from the page's
-// query string. The page (web_library.js, page.js) calls the functions below.
+// wxowl.js and wxowl.wasm, wx-owl in a browser: the program on the page's thread, its command
+// line from the page's query string. The page (web_library.js, page.js) calls the functions below.
 #include <emscripten.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "display/screen_fit.h"
@@ -12,6 +13,7 @@
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_page.h"
+#include "machine/command_line.h"
 
 using namespace wxowl;
 
@@ -68,10 +70,8 @@ EMSCRIPTEN_KEEPALIVE void wxowl_pump_sound() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
   static WebDrive drive;
-  static WebHost web(RunProgram, drive, tail);
+  static WebHost web(RunProgram, drive, CommandTail(std::vector<std::string>(argv + 1, argv + argc)));
   host = &web;
   running = true;
   const int status = web.Run();
