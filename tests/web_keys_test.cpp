@@ -25,7 +25,8 @@ TEST(WebKeys, KeyPlacesGiveTheCodesAPcBiosGives) {
       {"F12", alt, 0, 140},         {"ArrowUp", none, 0, 72},     {"ArrowUp", ctrl, 0, 141},
       {"Delete", none, 0, 83},      {"Numpad8", none, 0, 72},     {"Numpad8", num, '8', 0},
       {"NumpadDecimal", num, '.', 0}, {"NumpadDivide", none, '/', 0}, {"NumpadMultiply", none, '*', 0},
-      {"Numpad5", none, -1, 0},     {"ShiftLeft", shift, -1, 0},  {"ControlRight", ctrl, -1, 0},
+      {"Numpad5", none, 0, 76},     {"Digit2", ctrl, 0, 3},       {"Minus", alt, 0, 130},
+      {"ShiftLeft", shift, -1, 0},  {"ControlRight", ctrl, -1, 0},
       {"CapsLock", none, -1, 0},    {"IntlBackslash", none, -1, 0}, {"KeyAB", none, -1, 0},
   };
   for (const Case& c : cases) {
