@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web host with Debian's Emscripten into build-web/site/: index.html, wxowl.js and
 # wxowl.wasm, a static site for any file server. WXOWL_SOURCE_URL sets the page's link to
-# the source (default: the repository's origin when it is a web address).
+# the source (default: the repository's origin when it is a web address; without either the
+# page names its licence instead).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Emscripten's JavaScript tools find their modules (acorn) where Debian keeps them.
@@ -23,10 +24,15 @@ if [ -z "$source_url" ]; then
     git@*:*) host="${origin#git@}"; source_url="https://${host%%:*}/${host#*:}"; source_url="${source_url%.git}" ;;
   esac
 fi
-source_url="${source_url:-https://github.com/wx-owl/wx-owl}"
 
 rm -rf "$out/site"
 mkdir -p "$out/site"
 cp "$out/cmake/hosts/web/wxowl.js" "$out/cmake/hosts/web/wxowl.wasm" "$out/site/"
-sed "s|@SOURCE_URL@|$source_url|" "$root/hosts/web/index.html" >"$out/site/index.html"
+if [ -n "$source_url" ]; then
+  sed "s|@SOURCE_URL@|$source_url|" "$root/hosts/web/index.html" >"$out/site/index.html"
+else
+  # No address to link to: the page still says where the source comes from, without a link.
+  echo "build_web: no WXOWL_SOURCE_URL and no web origin; the page names its licence without a source link" >&2
+  sed 's|<a href="@SOURCE_URL@">source</a>|free software, GPL-3.0-or-later|' "$root/hosts/web/index.html" >"$out/site/index.html"
+fi
 echo "build_web: $out/site ($(cat "$out/site"/* | gzip -9 | wc -c) bytes gzipped)" >&2
