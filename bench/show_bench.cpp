@@ -1,10 +1,13 @@
-// A whole show through the capture host: wall time per virtual second, with and without a trace.
+// A whole show through the capture host: wall time per virtual second, with and without a
+// trace; and the glow with a PNG at every VGA frame.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/program.h"
+#include "display/vga_timing.h"
 #include "hosts/capture/capture_host.h"
 
 using namespace wxowl;
@@ -35,8 +38,30 @@ void RunShow(benchmark::State& state, bool trace) {
 void BM_ShowWithoutTrace(benchmark::State& state) { RunShow(state, false); }
 void BM_ShowWithTrace(benchmark::State& state) { RunShow(state, true); }
 
+// The show up to 12 s with `--png` at every VGA frame from 9 s to 12 s of the glow (210
+// pictures, all of the same pixels in new colours), or with none (argument 0): the
+// difference over 210 is the cost of a picture.
+void BM_GlowWithPngsAt70Hz(benchmark::State& state) {
+  CaptureOptions options;
+  options.Seed = 1;
+  options.NoDriveC = true;
+  options.MaxMs = 12000;
+  const std::string path = "/tmp/wxowl-bench-frame.png";
+  if (state.range(0)) {
+    for (int frame = int(9 * kVgaFrameHz); frame < int(12 * kVgaFrameHz); ++frame)
+      options.Pngs.push_back({int64_t(std::lround(frame * 1000 / kVgaFrameHz)), path});
+  }
+  for (auto _ : state) {
+    const CaptureResult result = RunCapture(options, RunProgram);
+    if (result.Status != 124) state.SkipWithError(result.Error.c_str());  // given up at 12 s, as asked
+  }
+  std::remove(path.c_str());
+  state.counters["pngs"] = double(options.Pngs.size());
+}
+
 BENCHMARK(BM_ShowWithoutTrace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowWithTrace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlowWithPngsAt70Hz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -44,17 +44,23 @@ constexpr char16_t kCp437[256] = {
 
 char32_t Cp437ToUnicode(uint8_t code) { return kCp437[code]; }
 
-void AppendUtf8(std::string& out, char32_t c) {
+char* PutUtf8(char* out, char32_t c) {
   if (c < 0x80) {
-    out += char(c);
+    *out++ = char(c);
   } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
+    *out++ = char(0xC0 | (c >> 6));
+    *out++ = char(0x80 | (c & 0x3F));
   } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
+    *out++ = char(0xE0 | (c >> 12));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
   }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[3];
+  out.append(bytes, PutUtf8(bytes, c));
 }
 
 }  // namespace wxowl

@@ -39,7 +39,7 @@ enum class EventOp : uint8_t {
 
 struct EventField {
   enum class Kind : uint8_t { Int, Text, Bool, Rgb };
-  const char* Name = nullptr;
+  std::string_view Name;
   Kind Type = Kind::Int;
   int64_t Int = 0;
   std::string_view Text;
@@ -52,10 +52,10 @@ struct ServiceEvent {
   EventField Fields[3];
 
   explicit ServiceEvent(EventOp op) : Op(op) {}
-  ServiceEvent& Int(const char* name, int64_t v) { return Add({name, EventField::Kind::Int, v, {}, {}}); }
-  ServiceEvent& Text(const char* name, std::string_view v) { return Add({name, EventField::Kind::Text, 0, v, {}}); }
-  ServiceEvent& Bool(const char* name, bool v) { return Add({name, EventField::Kind::Bool, v, {}, {}}); }
-  ServiceEvent& Colour(const char* name, Rgb6 v) { return Add({name, EventField::Kind::Rgb, 0, {}, v}); }
+  ServiceEvent& Int(std::string_view name, int64_t v) { return Add({name, EventField::Kind::Int, v, {}, {}}); }
+  ServiceEvent& Text(std::string_view name, std::string_view v) { return Add({name, EventField::Kind::Text, 0, v, {}}); }
+  ServiceEvent& Bool(std::string_view name, bool v) { return Add({name, EventField::Kind::Bool, v, {}, {}}); }
+  ServiceEvent& Colour(std::string_view name, Rgb6 v) { return Add({name, EventField::Kind::Rgb, 0, {}, v}); }
   const EventField* Find(std::string_view name) const {
     for (int i = 0; i < FieldCount; ++i)
       if (name == Fields[i].Name) return &Fields[i];

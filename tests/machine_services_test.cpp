@@ -21,7 +21,7 @@ struct ConsoleFixture : ::testing::Test {
 
   ConsoleFixture() {
     rig.Host.Watch = [this](const ServiceEvent& e) {
-      std::string op = EventName(e.Op);
+      std::string op(EventName(e.Op));
       if (e.Find("result")) op += "=" + std::to_string(e.Find("result")->Int);
       ops.push_back(op);
     };

@@ -22,9 +22,8 @@ TEST(TraceFormat, MillisecondsCarryEveryDecimalTheNanosecondsNeedAndNoMore) {
       {999'999, "0.999999"}, {3'600'000'000'000, "3600000"},
   };
   for (const auto& [ns, text] : cases) {
-    std::string out = "t=";
-    AppendMs(out, ns);
-    EXPECT_EQ(out, std::string("t=") + text) << ns << " ns";
+    char out[32];
+    EXPECT_EQ(std::string(out, PutMs(out, ns)), text) << ns << " ns";
   }
 }
 
@@ -38,9 +37,8 @@ TEST(TraceFormat, TextIsAJsonStringWithControlCharactersEscapedAndCodePage437AsU
       {"\xb0\xe9\xff", "\"\u2591\u0398\u00a0\""},
   };
   for (const auto& [text, json] : cases) {
-    std::string out;
-    AppendJsonString(out, text);
-    EXPECT_EQ(out, json);
+    std::vector<char> out(2 + 6 * text.size());
+    EXPECT_EQ(std::string(out.data(), PutJsonString(out.data(), text)), json);
   }
   // The same rules end to end, in the one text the command line puts into a trace.
   CaptureOptions options;

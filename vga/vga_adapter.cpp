@@ -44,7 +44,7 @@ void VgaAdapter::SetVideoMode(uint8_t mode) {
   } else {
     return;
   }
-  memoryWritten_.store(true, std::memory_order_release);
+  MarkWritten();
   // The mode is published last, so a presenter that sees the new mode sees its cleared memory.
   mode_.store(mode, std::memory_order_release);
   if (observer_) observer_->OnSetVideoMode(mode);

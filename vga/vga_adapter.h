@@ -38,14 +38,14 @@ class VgaAdapter final : public VideoHardware {
   uint8_t Frame(uint16_t offset) const override { return frame_[offset].load(std::memory_order_relaxed); }
   void SetFrame(uint16_t offset, uint8_t value) override {
     frame_[offset].store(value, std::memory_order_relaxed);
-    memoryWritten_.store(true, std::memory_order_release);
+    MarkWritten();
   }
   uint8_t Text(uint16_t offset) const override {
     return offset < TextPageBytes ? text_[offset].load(std::memory_order_relaxed) : 0;
   }
   void SetText(uint16_t offset, uint8_t value) override {
     if (offset < TextPageBytes) text_[offset].store(value, std::memory_order_relaxed);
-    memoryWritten_.store(true, std::memory_order_release);
+    MarkWritten();
   }
   uint8_t RomFont(uint16_t offset) const override;
 
@@ -59,6 +59,12 @@ class VgaAdapter final : public VideoHardware {
  private:
   friend class VgaView;
   void ResetTextMode();
+  // After every write of video memory: the presenter's flag, and the count of writes that
+  // any number of readers compare (only the program thread writes, so no read-modify-write).
+  void MarkWritten() {
+    memoryWritten_.store(true, std::memory_order_release);
+    memoryWrites_.store(memoryWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
   VideoObserver* observer_ = nullptr;
   std::atomic<uint8_t> frame_[FrameBufferBytes] = {};
@@ -66,6 +72,7 @@ class VgaAdapter final : public VideoHardware {
   std::atomic<uint32_t> dac_[256] = {};
   std::atomic<uint8_t> mode_{TextMode};
   mutable std::atomic<bool> memoryWritten_{true};
+  std::atomic<uint64_t> memoryWrites_{1};
   std::atomic<int> cursorColumn_{1};
   std::atomic<int> cursorRow_{1};
   std::atomic<uint8_t> cursorStart_{6};

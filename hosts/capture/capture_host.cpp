@@ -147,17 +147,18 @@ bool WriteText(const std::string& path, const std::string& text) {
 CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
   CaptureResult result;
   auto video = std::make_unique<VgaAdapter>();
-  WavRecorder wav;
+  // Made only when asked for: its band-limited step table takes a few milliseconds to work out.
+  std::optional<WavRecorder> wav;
   int64_t lastToneNs = 0;
   if (!options.WavPath.empty()) {
     std::string why;
-    if (!wav.Open(options.WavPath, why)) {
+    if (!wav.emplace().Open(options.WavPath, why)) {
       result.Status = 2;
       result.Error = "cannot write the sound " + options.WavPath + ": " + why;
       return result;
     }
     speakerSink = [&wav, &lastToneNs, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
-      wav.SetTone(ns, on ? hz : 0);
+      wav->SetTone(ns, on ? hz : 0);
       lastToneNs = ns;
       if (sink) sink(ns, on, hz);
     };
@@ -188,9 +189,9 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     // A run given up while waiting for a key would otherwise end in hours of silence.
     const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
     std::string why;
-    if (!wav.Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
+    if (!wav->Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
   }
-  if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + "\n";
+  if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + ": " + host.Trace().Error() + "\n";
   if (!options.ScreenPath.empty() && !WriteText(options.ScreenPath, ScreenJson(VgaView(*video))))
     failures += "cannot write the screen " + options.ScreenPath + "\n";
   if (!failures.empty()) {

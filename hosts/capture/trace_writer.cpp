@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "display/cp437.h"
 
@@ -11,7 +15,7 @@ namespace wxowl {
 namespace {
 
 // The names the trace gives the calls, in the order of EventOp.
-constexpr const char* kEventNames[] = {
+constexpr std::string_view kEventNames[] = {
     "FirstArgument",
     "SetVideoMode",
     "SetDacEntry",
@@ -41,7 +45,7 @@ static_assert(std::size(kEventNames) == size_t(EventOp::Break) + 1);
 
 }  // namespace
 
-const char* EventName(EventOp op) { return kEventNames[size_t(op)]; }
+std::string_view EventName(EventOp op) { return kEventNames[size_t(op)]; }
 
 uint32_t ShownMemoryCrc(const VgaView& video) {
   uint8_t bytes[VideoHardware::ShownPixels];
@@ -56,86 +60,142 @@ uint32_t ShownMemoryCrc(const VgaView& video) {
   return uint32_t(crc32(crc32(0, nullptr, 0), bytes, size));
 }
 
-void AppendMs(std::string& out, int64_t ns) {
-  out += std::to_string(ns / 1'000'000);
-  int64_t fraction = ns % 1'000'000;
-  if (fraction == 0) return;
-  char digits[16];
-  std::snprintf(digits, sizeof digits, ".%06lld", static_cast<long long>(fraction));
-  std::string_view text(digits);
-  while (text.back() == '0') text.remove_suffix(1);
-  out += text;
+namespace {
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
+char* PutNumber(char* out, int64_t n) { return std::to_chars(out, out + 20, n).ptr; }
+
+char* PutHex8(char* out, uint32_t n) {
+  for (int i = 7; i >= 0; --i, n >>= 4) out[i] = "0123456789abcdef"[n & 15];
+  return out + 8;
+}
+
+// The most bytes a field can take: `,"name":` and its value.
+size_t FieldBound(const EventField& f) {
+  const size_t name = f.Name.size() + 4;
+  switch (f.Type) {
+    case EventField::Kind::Text: return name + 2 + 6 * f.Text.size();
+    case EventField::Kind::Rgb: return name + 2 + 3 * 21;
+    default: return name + 20;
+  }
+}
+
+}  // namespace
+
+char* PutMs(char* out, int64_t ns) {
+  out = PutNumber(out, ns / 1'000'000);
+  int64_t fraction = ns % 1'000'000;
+  if (fraction == 0) return out;
+  *out = '.';
+  for (int i = 6; i >= 1; --i, fraction /= 10) out[i] = char('0' + fraction % 10);
+  out += 6;
+  while (*out == '0') --out;
+  return out + 1;
+}
+
+char* PutJsonString(char* out, std::string_view text) {
+  *out++ = '"';
   for (char ch : text) {
     const uint8_t c = uint8_t(ch);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
+      *out++ = '\\';
+      *out++ = char(c);
     } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+      out = Put(out, "\\u00");
+      *out++ = "0123456789abcdef"[c >> 4];
+      *out++ = "0123456789abcdef"[c & 15];
     } else {
-      AppendUtf8(out, c < 0x80 ? char32_t(c) : Cp437ToUnicode(c));
+      out = PutUtf8(out, c < 0x80 ? char32_t(c) : Cp437ToUnicode(c));
     }
   }
-  out += '"';
+  *out++ = '"';
+  return out;
 }
 
 TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "w");
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-  return file_ != nullptr;
+  if (!file_) return false;
+  // The lines gather in `pending_` and go out about a megabyte at a time.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  pending_.resize(kFlushBytes);
+  return true;
 }
 
 void TraceWriter::Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video) {
   if (!file_) return;
-  line_.clear();
-  line_ += "{\"t\":";
-  AppendMs(line_, timeNs);
-  line_ += ",\"op\":\"";
-  line_ += EventName(event.Op);
-  line_ += '"';
+  // `{"t":` and the time, `,"op":"` and the name, the screen checksum, `}` and the new line.
+  size_t bound = 5 + 28 + 8 + 16 + 20 + 2;
+  for (int i = 0; i < event.FieldCount; ++i) bound += FieldBound(event.Fields[i]);
+  if (used_ + bound > pending_.size()) {
+    Flush();
+    if (bound > pending_.size()) pending_.resize(bound);
+  }
+  char* const start = pending_.data() + used_;
+  char* out = Put(start, "{\"t\":");
+  out = PutMs(out, timeNs);
+  out = Put(out, ",\"op\":\"");
+  out = Put(out, EventName(event.Op));
+  *out++ = '"';
   for (int i = 0; i < event.FieldCount; ++i) {
     const EventField& f = event.Fields[i];
-    line_ += ",\"";
-    line_ += f.Name;
-    line_ += "\":";
+    out = Put(out, ",\"");
+    out = Put(out, f.Name);
+    out = Put(out, "\":");
     switch (f.Type) {
       case EventField::Kind::Int:
-        line_ += std::to_string(f.Int);
+        out = PutNumber(out, f.Int);
         break;
       case EventField::Kind::Bool:
-        line_ += f.Int ? "true" : "false";
+        out = Put(out, f.Int ? "true" : "false");
         break;
       case EventField::Kind::Text:
-        AppendJsonString(line_, f.Text);
+        out = PutJsonString(out, f.Text);
         break;
       case EventField::Kind::Rgb:
-        line_ += '[' + std::to_string(f.Colour.R) + ',' + std::to_string(f.Colour.G) + ',' +
-                 std::to_string(f.Colour.B) + ']';
+        *out++ = '[';
+        out = PutNumber(out, f.Colour.R);
+        *out++ = ',';
+        out = PutNumber(out, f.Colour.G);
+        *out++ = ',';
+        out = PutNumber(out, f.Colour.B);
+        *out++ = ']';
         break;
     }
   }
   if (event.Op == EventOp::DelayMs) {
-    char crc[24];
-    std::snprintf(crc, sizeof crc, ",\"screen\":\"%08x\"", ShownMemoryCrc(video));
-    line_ += crc;
+    // Video memory changes a few times a show and the colours all the time: the checksum is
+    // worked out again only after a write.
+    const uint64_t writes = video.MemoryWrites();
+    if (writes != crcWrites_) {
+      crc_ = ShownMemoryCrc(video);
+      crcWrites_ = writes;
+    }
+    out = Put(out, ",\"screen\":\"");
+    out = PutHex8(out, crc_);
+    *out++ = '"';
   }
-  line_ += "}\n";
-  std::fwrite(line_.data(), 1, line_.size(), file_);
+  out = Put(out, "}\n");
+  used_ += size_t(out - start);
+}
+
+void TraceWriter::Flush() {
+  if (used_ != 0 && std::fwrite(pending_.data(), 1, used_, file_) != used_ && error_.empty())
+    error_ = std::strerror(errno);
+  used_ = 0;
 }
 
 bool TraceWriter::Close() {
-  if (!file_) return true;
-  const bool ok = std::fclose(file_) == 0;
+  if (!file_) return error_.empty();
+  Flush();
+  if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
   file_ = nullptr;
-  return ok;
+  return error_.empty();
 }
 
 }  // namespace wxowl

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "machine/events.h"
 #include "vga/vga_view.h"
@@ -20,19 +22,30 @@ class TraceWriter {
   bool Open(const std::string& path);
   // `timeNs` is virtual time; DelayMs events carry the checksum of the shown memory.
   void Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video);
+  // False when a line could not be written or the file not finished; Error() tells why.
   bool Close();
+  const std::string& Error() const { return error_; }
 
  private:
+  static constexpr size_t kFlushBytes = 1 << 20;
+  void Flush();
+
   FILE* file_ = nullptr;
-  std::string line_;
+  std::vector<char> pending_;  // lines not yet written: the first used_ bytes
+  size_t used_ = 0;
+  std::string error_;
+  uint64_t crcWrites_ = 0;  // the adapter's count of writes when crc_ was worked out
+  uint32_t crc_ = 0;
 };
 
 // The name the trace gives a call, as "op".
-const char* EventName(EventOp op);
+std::string_view EventName(EventOp op);
 // The CRC-32 of what the display shows: 64,000 pixels in mode 13h, else the 4,000-byte page.
 uint32_t ShownMemoryCrc(const VgaView& video);
-// Milliseconds with as many decimals as the nanoseconds need.
-void AppendMs(std::string& out, int64_t ns);
-void AppendJsonString(std::string& out, std::string_view text);
+// Milliseconds with as many decimals as the nanoseconds need (at most 28 bytes), and text as
+// a JSON string from code page 437 (at most 2 + 6 * text.size() bytes): each writes at `out`
+// and returns the end of what it wrote.
+char* PutMs(char* out, int64_t ns);
+char* PutJsonString(char* out, std::string_view text);
 
 }  // namespace wxowl
