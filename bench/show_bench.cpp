@@ -46,16 +46,19 @@ void BM_GlowWithPngsAt70Hz(benchmark::State& state) {
   options.Seed = 1;
   options.NoDriveC = true;
   options.MaxMs = 12000;
-  const std::string path = "/tmp/wxowl-bench-frame.png";
   if (state.range(0)) {
     for (int frame = int(9 * kVgaFrameHz); frame < int(12 * kVgaFrameHz); ++frame)
-      options.Pngs.push_back({int64_t(std::lround(frame * 1000 / kVgaFrameHz)), path});
+      options.Pngs.push_back({int64_t(std::lround(frame * 1000 / kVgaFrameHz)),
+                              "/tmp/wxowl-bench-frame-" + std::to_string(frame) + ".png"});
   }
   for (auto _ : state) {
     const CaptureResult result = RunCapture(options, RunProgram);
     if (result.Status != 124) state.SkipWithError(result.Error.c_str());  // given up at 12 s, as asked
+    // Every run writes new files, as into a fresh folder.
+    state.PauseTiming();
+    for (const CapturePng& png : options.Pngs) std::remove(png.Path.c_str());
+    state.ResumeTiming();
   }
-  std::remove(path.c_str());
   state.counters["pngs"] = double(options.Pngs.size());
 }
 

@@ -161,6 +161,39 @@ TEST(CaptureHost, BreakAfterTheNthEventCountsEventsWithoutATraceToo) {
   EXPECT_EQ(ScreenRow(ReadFile(options.ScreenPath), "text", 1), "^C" + std::string(78, ' '));
 }
 
+TEST(CaptureHost, AFileThatCannotBeWrittenEndsTheRunWithStatus2AndItsReason) {
+  struct Case {
+    const char* Why;
+    void (*Aim)(CaptureOptions&, const std::string& path);
+    const char* Line;
+  };
+  const Case cases[] = {
+      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "cannot finish the trace "},
+      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "cannot write the screen "},
+      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }, "cannot write "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TempDir drive;
+    CaptureOptions options;
+    options.DriveC = drive.Path();
+    options.ProgramArgs = {"/?"};
+    c.Aim(options, "/dev/full");  // opens, and takes no byte
+    const CaptureResult result = RunCapture(options, RunProgram);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Error.rfind(c.Line + std::string("/dev/full"), 0), 0u) << result.Error;
+  }
+  // A trace is written in large blocks: one that fails in the middle is reported too.
+  TempDir drive;
+  CaptureOptions options;
+  options.Seed = 1;
+  options.NoDriveC = true;
+  options.TracePath = "/dev/full";
+  options.MaxMs = 20000;
+  EXPECT_NE(RunCapture(options, RunProgram).Error.find("cannot finish the trace /dev/full: No space left on device"),
+            std::string::npos);
+}
+
 TEST(CaptureOptions, GoodCommandLines) {
   CaptureOptions o;
   std::string error;

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "display/png_writer.h"
+#include "display/screen_image.h"
 #include "hosts/capture/trace_writer.h"
 #include "hosts/console/console_stream.h"
 #include "tests/test_support.h"
@@ -102,6 +104,47 @@ TEST(PngFormat, EveryDotIsARegisterInRedGreenBlueOrder) {
   const Pixels png = ReadPng(out.File("skew.png"));
   ASSERT_EQ(png.Width, 720);
   EXPECT_EQ((std::vector<uint8_t>(png.Rgb.begin(), png.Rgb.begin() + 3)), (std::vector<uint8_t>{0, 0, 170}));
+}
+
+// The capture host's PNGs one after another: mode 13h as a palette whose compressed pixels
+// are kept while memory is not written. Each picture must decode to what the display shows.
+TEST(PngFormat, EachPictureOfASeriesShowsTheMemoryAndColoursOfItsMoment) {
+  VgaAdapter vga;
+  vga.SetVideoMode(VideoHardware::GraphicsMode);
+  for (uint16_t i = 0; i < VideoHardware::ShownPixels; ++i) vga.SetFrame(i, uint8_t(i * 7 / 320));
+  for (int i = 0; i < 256; ++i) vga.SetDacEntry(uint8_t(i), {uint8_t(i), uint8_t(i / 4), uint8_t(63 - i / 4)});
+  const std::pair<const char*, void (*)(VgaAdapter&)> steps[] = {
+      {"the first", [](VgaAdapter&) {}},
+      {"the same again", [](VgaAdapter&) {}},
+      {"new colours", [](VgaAdapter& v) { v.SetDacEntry(0, {63, 0, 0}); v.SetDacEntry(255, {1, 2, 3}); }},
+      {"one dot written", [](VgaAdapter& v) { v.SetFrame(32000, 200); }},
+      {"dots moved", [](VgaAdapter& v) { v.MovePixels(0, 100, 50); }},
+      {"colours after the move", [](VgaAdapter& v) { v.SetDacEntry(1, {0, 63, 0}); }},
+      {"text mode", [](VgaAdapter& v) { v.SetVideoMode(VideoHardware::TextMode); v.SetText(0, 'A'); }},
+      {"mode 13h again, cleared", [](VgaAdapter& v) { v.SetVideoMode(VideoHardware::GraphicsMode); }},
+      {"one dot on the cleared screen", [](VgaAdapter& v) { v.SetFrame(0, 255); }},
+  };
+  TempDir out;
+  ScreenPngWriter writer;
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step(vga);
+    std::string error;
+    ASSERT_TRUE(writer.Write(out.File("p.png"), VgaView(vga), error)) << error;
+    const ScreenImage expected = CaptureScreen(VgaView(vga));
+    const Pixels png = ReadPng(out.File("p.png"));
+    ASSERT_EQ(png.Width, expected.Width);
+    ASSERT_EQ(png.Height, expected.Height);
+    size_t wrong = 0;
+    for (size_t i = 0; i < expected.Pixels.size(); ++i) {
+      const uint32_t p = expected.Pixels[i];
+      wrong += png.Rgb[3 * i] != uint8_t(p >> 16) || png.Rgb[3 * i + 1] != uint8_t(p >> 8) || png.Rgb[3 * i + 2] != uint8_t(p);
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  std::string error;
+  EXPECT_FALSE(writer.Write(out.Path(), VgaView(vga), error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(ConsoleColours, AttributesBecomeSgrWithBrightForegroundsAsNinetiesAndBlinkAsFive) {

@@ -12,7 +12,6 @@
 #include "machine/command_line.h"
 #include "machine/machine.h"
 #include "display/png_writer.h"
-#include "display/screen_image.h"
 #include "machine/wav_recorder.h"
 
 namespace wxowl {
@@ -104,7 +103,7 @@ class CaptureHost final : public MachineHost {
     for (auto it = pngs_.begin(); it != pngs_.end();) {
       if (it->Ms * kNsPerMs < until) {
         std::string error;
-        if (!WritePng(it->Path, CaptureScreen(VgaView(video_)), error))
+        if (!pngWriter_.Write(it->Path, VgaView(video_), error))
           failures_ += "cannot write " + it->Path + ": " + error + "\n";
         it = pngs_.erase(it);
       } else {
@@ -122,6 +121,7 @@ class CaptureHost final : public MachineHost {
   Machine* machine_ = nullptr;
   TraceWriter trace_;
   std::vector<CapturePng> pngs_;
+  ScreenPngWriter pngWriter_;
   std::string failures_;
   int64_t now_ = 0;
   size_t nextKey_ = 0;
