@@ -5,7 +5,10 @@
 namespace wxowl {
 
 RealTime::RealTime() : start_(Clock::now()) {
-  // Ask the kernel for its finest timer slack on this thread, for punctual wake-ups.
+  // The kernel's finest timer slack, for punctual wake-ups. It applies to the thread that makes
+  // this clock (a front-end's main thread, making its ProgramThread), not to the one that
+  // sleeps: the program thread gets it because that main thread starts it afterwards, and a
+  // new thread inherits its creator's slack. So do the threads the front-end starts later.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
