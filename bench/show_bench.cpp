@@ -26,8 +26,11 @@ void RunShow(benchmark::State& state, bool trace) {
     const CaptureResult result = RunCapture(options, RunProgram);
     if (result.Status != 0) state.SkipWithError(result.Error.c_str());
     virtualMs = result.VirtualMs;
+    // Every run writes a new file.
+    state.PauseTiming();
+    if (trace) std::remove(path.c_str());
+    state.ResumeTiming();
   }
-  if (trace) std::remove(path.c_str());
   state.counters["virtual_s"] = virtualMs / 1000;
   // Wall seconds per virtual second of show.
   state.counters["wall_per_virtual_s"] =
