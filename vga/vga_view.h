@@ -35,6 +35,15 @@ class VgaView {
   // True when video memory was written since the last call. For one presenter, which then
   // copies the memory only when it may have changed: most of the show changes colours only.
   bool TakeMemoryWritten() const { return vga_->memoryWritten_.exchange(false, std::memory_order_acquire); }
+  // For one presenter that sleeps while nothing changes. TakeChanged: true when anything the
+  // adapter shows (memory, registers, mode, cursor) may have changed since the last call.
+  // SleepUntilChanged, after a TakeChanged and a copy: false when a change has come since,
+  // else the adapter's wake runs at the next change.
+  bool TakeChanged() const { return vga_->changes_.exchange(0, std::memory_order_acq_rel) & VgaAdapter::kChangedBit; }
+  bool SleepUntilChanged() const {
+    uint32_t unchanged = 0;
+    return vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel);
+  }
 
  private:
   const VgaAdapter* vga_;
