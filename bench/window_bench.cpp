@@ -195,7 +195,8 @@ double CpuSeconds(const std::string& statPath) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds of each thread, named by role: the main thread, SDL's sound thread, the rest.
+// CPU seconds of each thread, named by role: the main thread, the program thread, the speaker's
+// thread that opens and closes the sound card, SDL's sound thread, the rest.
 void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
   std::error_code ec;
   const std::string task = "/proc/" + std::to_string(pid) + "/task";
@@ -204,17 +205,24 @@ void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
     std::ifstream comm(entry.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    const std::string role = tid == pid ? "main" : name.rfind("SDLAudio", 0) == 0 ? "sound" : "tid" + std::to_string(tid);
+    const std::string role = tid == pid                          ? "main"
+                             : name == "program" || name == "speaker" ? name
+                             : name.rfind("SDLAudio", 0) == 0      ? "sound"
+                                                                    : "tid" + std::to_string(tid);
     const double s = CpuSeconds((entry.path() / "stat").string());
     if (s > 0) seconds[role] = s;
   }
 }
 
-int Threads(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-  return 0;
+// Whether the process still runs a thread of this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
 }
 
 pid_t Spawn(std::vector<std::string> args) {
@@ -273,9 +281,8 @@ int RunBinary(const char* binary) {
   // taken then, before the key that puts the window away.
   std::this_thread::sleep_until(start + 9500ms);
   Key();
-  const int threads = Threads(pid);
   std::map<std::string, double> threadCpu;  // the last figure seen of each thread
-  while (Threads(pid) >= threads) {
+  while (HasThread(pid, "program")) {
     ThreadCpu(pid, threadCpu);
     std::this_thread::sleep_for(5ms);
   }

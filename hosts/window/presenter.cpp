@@ -32,15 +32,20 @@ bool WindowPresenter::Frame(const VgaView& video) {
   const Clock::time_point now = Clock::now();
   // The blink phases follow the VGA's own 70 Hz frames, whatever the display's rate.
   const uint64_t vgaFrame = VgaFrameAt(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
-  video.TakeChanged();
-  const bool drawn = snapshot_.Take(video, vgaFrame) || redraw_;
-  if (drawn) canvas_->Show(snapshot_, redraw_);
-  redraw_ = false;
-  // A change during the copy is shown at the next refresh; otherwise the adapter wakes us.
-  due_ = video.SleepUntilChanged() ? Clock::time_point::max() : NextRefresh(now);
-  const uint64_t blinkFrame = snapshot_.NextBlinkFrame(vgaFrame);
-  blink_ = blinkFrame == UINT64_MAX ? Clock::time_point::max()
-                                    : start_ + std::chrono::nanoseconds(VgaFrameStartNs(blinkFrame));
+  const bool changed = video.TakeChanged();
+  bool drawn = false;
+  if (changed || redraw_ || now >= blink_) {
+    drawn = snapshot_.Take(video, vgaFrame) || redraw_;
+    if (drawn) canvas_->Show(snapshot_, redraw_);
+    redraw_ = false;
+    const uint64_t blinkFrame = snapshot_.NextBlinkFrame(vgaFrame);
+    blink_ = blinkFrame == UINT64_MAX ? Clock::time_point::max()
+                                      : start_ + std::chrono::nanoseconds(VgaFrameStartNs(blinkFrame));
+  }
+  // While the picture keeps changing, every refresh looks again; after a few refreshes without
+  // a change the presenter sleeps until the adapter wakes it.
+  quietFrames_ = changed ? 0 : quietFrames_ + 1;
+  due_ = quietFrames_ >= kQuietFrames && video.SleepUntilChanged() ? Clock::time_point::max() : NextRefresh(now);
   return drawn;
 }
 

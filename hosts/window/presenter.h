@@ -1,7 +1,8 @@
-// The presenter: it shows the adapter only when what it shows has changed. A change wakes it
-// (the adapter's wake, an event to the window's thread) and is shown at the next refresh of
-// the display; a blinking cursor or character wakes it at its next blink step; otherwise it
-// sleeps. Each frame copies the adapter's state and sends on only the parts that changed.
+// The presenter: it shows the adapter only when what it shows has changed. While the program
+// keeps changing the picture, it looks at every refresh of the display; after a few quiet
+// refreshes it sleeps until a change wakes it (the adapter's wake, an event to the window's
+// thread), shown at the next refresh, or until the next blink step of a cursor or character
+// on screen. Each frame copies the adapter's state and sends on only the parts that changed.
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +36,10 @@ class WindowPresenter {
   // The first refresh of the display after `t`.
   Clock::time_point NextRefresh(Clock::time_point t) const;
 
+  // Quiet refreshes before the presenter sleeps: longer than the show's usual 25 ms between
+  // changes, so that an animation costs no wake from the program thread.
+  static constexpr int kQuietFrames = 3;
+
   std::unique_ptr<WindowCanvas> canvas_;
   const Clock::duration period_;
   const Clock::time_point start_;
@@ -42,6 +47,7 @@ class WindowPresenter {
   Clock::time_point blink_;  // the next blink step on screen, or max()
   ScreenSnapshot snapshot_;
   bool redraw_ = true;
+  int quietFrames_ = 0;
 };
 
 }  // namespace wxowl
