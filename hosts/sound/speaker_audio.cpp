@@ -116,6 +116,8 @@ void SpeakerAudio::Control() {
   lock.unlock();
   if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
   if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // SDL keeps its error text per thread; a thread it did not start must free it itself.
+  SDL_TLSCleanup();
 }
 
 bool SpeakerAudio::OpenDevice(std::string& why) {
