@@ -128,11 +128,19 @@ int Latency() {
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("WX-OWL latency", 0, 0, 640, 480, 0);
-  std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, false);
-  if (!window || !canvas) return 1;
+  std::string why;
+  std::unique_ptr<WindowCanvas> canvas = window ? OpenCanvas(window, false, why) : nullptr;
+  if (!canvas) return 1;
   WindowPresenter presenter(std::move(canvas), kVgaFrameHz);
   auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
+  // The adapter's wake, as the window front-end has it: an event that ends the wait.
+  const Uint32 wakeEvent = SDL_RegisterEvents(1);
+  video->SetWake([wakeEvent] {
+    SDL_Event e{};
+    e.type = wakeEvent;
+    SDL_PushEvent(&e);
+  });
 
   // Colour register 0 (the top-left pixel) takes a new colour at random moments.
   constexpr int kChanges = 300;
@@ -152,10 +160,13 @@ int Latency() {
   int seen = -1;
   while (seen < kChanges - 1) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
-    std::this_thread::sleep_until(presenter.Deadline());
-    if (!presenter.Frame(*video)) continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(presenter.Deadline() - Clock::now()).count();
+    if (presenter.Deadline() == Clock::time_point::max() ? SDL_WaitEvent(&event)
+                                                         : SDL_WaitEventTimeout(&event, int(std::max<int64_t>(left, 0))))
+      do
+        if (event.type == wakeEvent) presenter.Changed();
+      while (SDL_PollEvent(&event));
+    if (Clock::now() < presenter.Deadline() || !presenter.Frame(*video)) continue;
     const auto shown = Clock::now();
     const SDL_Surface* surface = SDL_GetWindowSurface(window);
     const uint32_t pixel = static_cast<const uint32_t*>(surface->pixels)[0] & 0xFFFFFF;
@@ -166,6 +177,7 @@ int Latency() {
       }
   }
   writer.join();
+  video->SetWake({});
   std::printf("latency: %zu changes, change to window median %.2f frames, 99th %.2f, max %.2f (a frame is %.2f ms)\n",
               frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), Quantile(frames, 1.0), periodMs);
   SDL_DestroyWindow(window);
@@ -183,7 +195,8 @@ double CpuSeconds(const std::string& statPath) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds of each thread, named by role: the main thread, SDL's sound thread, the rest.
+// CPU seconds of each thread, named by role: the main thread, the program thread, the speaker's
+// thread that opens and closes the sound card, SDL's sound thread, the rest.
 void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
   std::error_code ec;
   const std::string task = "/proc/" + std::to_string(pid) + "/task";
@@ -192,17 +205,24 @@ void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
     std::ifstream comm(entry.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    const std::string role = tid == pid ? "main" : name.rfind("SDLAudio", 0) == 0 ? "sound" : "tid" + std::to_string(tid);
+    const std::string role = tid == pid                          ? "main"
+                             : name == "program" || name == "speaker" ? name
+                             : name.rfind("SDLAudio", 0) == 0      ? "sound"
+                                                                    : "tid" + std::to_string(tid);
     const double s = CpuSeconds((entry.path() / "stat").string());
     if (s > 0) seconds[role] = s;
   }
 }
 
-int Threads(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-  return 0;
+// Whether the process still runs a thread of this name.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
 }
 
 pid_t Spawn(std::vector<std::string> args) {
@@ -261,9 +281,8 @@ int RunBinary(const char* binary) {
   // taken then, before the key that puts the window away.
   std::this_thread::sleep_until(start + 9500ms);
   Key();
-  const int threads = Threads(pid);
   std::map<std::string, double> threadCpu;  // the last figure seen of each thread
-  while (Threads(pid) >= threads) {
+  while (HasThread(pid, "program")) {
     ThreadCpu(pid, threadCpu);
     std::this_thread::sleep_for(5ms);
   }

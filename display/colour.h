@@ -15,4 +15,9 @@ constexpr uint32_t PackedColour(Rgb6 c) {
   return uint32_t(Widen6To8(c.R)) << 16 | uint32_t(Widen6To8(c.G)) << 8 | Widen6To8(c.B);
 }
 
+// All 256 registers as 0x00RRGGBB, once for each change of them rather than for every dot.
+inline void PackPalette(const Rgb6* dac, uint32_t* out) {
+  for (int k = 0; k < 256; ++k) out[k] = PackedColour(dac[k]);
+}
+
 }  // namespace wxowl

@@ -33,82 +33,78 @@ void OpeningWindowSize(int screenWidth, int screenHeight, int& width, int& heigh
   height = 240 * k;
 }
 
-template <typename RowFn>
-void PictureScaler::Scale(int sourceWidth, int sourceHeight, uint32_t* out, int pitch, int width, int height,
-                          RowFn row) {
-  const FitRect box = FitPicture(width, height, sourceWidth);
-  if (box.W <= 0 || box.H <= 0) {
-    for (int y = 0; y < height; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
-    return;
-  }
+void PictureScaler::Layout(int sourceWidth, int sourceHeight, int width, int height) {
+  sourceWidth_ = sourceWidth;
+  sourceHeight_ = sourceHeight;
+  width_ = width;
+  height_ = height;
+  box_ = FitPicture(width, height, sourceWidth);
+  if (box_.W <= 0 || box_.H <= 0) box_ = {};
   // Left-aligned sampling (window column x shows source column x * sourceWidth / box.W): at
   // 640 dots across, the text mode's cells lose exactly their ninth, blank column.
-  widths_.assign(size_t(sourceWidth), 0);
-  for (int x = 0; x < box.W; ++x) ++widths_[size_t(int64_t(x) * sourceWidth / box.W)];
-  const int k = widths_[0];
-  const int uniform = std::all_of(widths_.begin(), widths_.end(), [k](int w) { return w == k; }) ? k : 0;
-  for (int y = 0; y < box.Y; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
-  int lastSource = -1;
-  const uint32_t* lastRow = nullptr;
-  for (int y = 0; y < box.H; ++y) {
-    uint32_t* line = out + size_t(box.Y + y) * pitch;
-    std::memset(line, 0, size_t(box.X) * 4);
-    std::memset(line + box.X + box.W, 0, size_t(width - box.X - box.W) * 4);
-    const int source = int(int64_t(y) * sourceHeight / box.H);
-    if (source == lastSource) {
-      std::memcpy(line + box.X, lastRow, size_t(box.W) * 4);
+  const auto firsts = [](int source, int shown, std::vector<int>& first) {
+    first.assign(size_t(source) + 1, shown);
+    for (int x = shown - 1; x >= 0; --x) first[size_t(int64_t(x) * source / shown)] = x;
+    for (int s = source - 1; s >= 0; --s) first[size_t(s)] = std::min(first[size_t(s)], first[size_t(s) + 1]);
+  };
+  firsts(sourceWidth, box_.W, firstColumn_);
+  firsts(sourceHeight, box_.H, firstRow_);
+  uniform_ = box_.W % sourceWidth == 0 ? box_.W / sourceWidth : 0;
+}
+
+bool PictureScaler::LaidOut(int sourceWidth, int sourceHeight, int width, int height) const {
+  return sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && width == width_ && height == height_;
+}
+
+void PictureScaler::Draw(const uint32_t* picture, uint32_t* out, int pitch) const {
+  const auto fill = [](uint32_t* line, int count) { std::fill(line, line + count, kBorderColour); };
+  for (int y = 0; y < height_; ++y) {
+    uint32_t* line = out + size_t(y) * size_t(pitch);
+    if (y < box_.Y || y >= box_.Y + box_.H) {
+      fill(line, width_);
     } else {
-      row(source, line + box.X, widths_.data(), uniform);
-      lastSource = source;
-      lastRow = line + box.X;
+      fill(line, box_.X);
+      fill(line + box_.X + box_.W, width_ - box_.X - box_.W);
     }
   }
-  for (int y = box.Y + box.H; y < height; ++y) std::memset(out + size_t(y) * pitch, 0, size_t(width) * 4);
+  DrawPart(picture, {0, 0, sourceWidth_, sourceHeight_}, out, pitch);
 }
 
 namespace {
 
-template <int K, typename ColourFn>
-void RepeatEach(uint32_t* line, int sourceWidth, ColourFn colour) {
-  for (int x = 0; x < sourceWidth; ++x, line += K) {
-    const uint32_t c = colour(x);
-    for (int n = 0; n < K; ++n) line[n] = c;
-  }
-}
-
-// Writes each source dot `widths[x]` times; `uniform` is their common width, or 0. Whole-number
-// scaling, the common case, gets loops the compiler can unroll.
-template <typename ColourFn>
-void Repeat(uint32_t* line, const int* widths, int sourceWidth, int uniform, ColourFn colour) {
-  switch (uniform) {
-    case 1: return RepeatEach<1>(line, sourceWidth, colour);
-    case 2: return RepeatEach<2>(line, sourceWidth, colour);
-    case 3: return RepeatEach<3>(line, sourceWidth, colour);
-    case 4: return RepeatEach<4>(line, sourceWidth, colour);
-    default: break;
-  }
-  for (int x = 0; x < sourceWidth; ++x) {
-    const uint32_t c = colour(x);
-    for (int n = widths[x]; n > 0; --n) *line++ = c;
-  }
+template <int K>
+void RepeatEach(const uint32_t* from, int count, uint32_t* line) {
+  for (int x = 0; x < count; ++x, line += K)
+    for (int n = 0; n < K; ++n) line[n] = from[x];
 }
 
 }  // namespace
 
-void PictureScaler::Draw(const uint8_t* indices, const uint32_t* colours, int sourceWidth, int sourceHeight,
-                         uint32_t* out, int pitch, int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths, int uniform) {
-    const uint8_t* from = indices + size_t(source) * size_t(sourceWidth);
-    Repeat(line, widths, sourceWidth, uniform, [&](int x) { return colours[from[x]]; });
-  });
-}
-
-void PictureScaler::Draw(const uint32_t* pixels, int sourceWidth, int sourceHeight, uint32_t* out, int pitch,
-                         int width, int height) {
-  Scale(sourceWidth, sourceHeight, out, pitch, width, height, [&](int source, uint32_t* line, const int* widths, int uniform) {
-    const uint32_t* from = pixels + size_t(source) * size_t(sourceWidth);
-    Repeat(line, widths, sourceWidth, uniform, [&](int x) { return from[x]; });
-  });
+FitRect PictureScaler::DrawPart(const uint32_t* picture, FitRect part, uint32_t* out, int pitch) const {
+  if (box_.W <= 0) return {};
+  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
+  const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
+  uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X);
+  for (int sy = part.Y; sy < part.Y + part.H; ++sy) {
+    const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
+    if (first == end) continue;
+    const uint32_t* from = picture + size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
+    uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
+    switch (uniform_) {
+      case 1: RepeatEach<1>(from, part.W, line); break;
+      case 2: RepeatEach<2>(from, part.W, line); break;
+      case 3: RepeatEach<3>(from, part.W, line); break;
+      case 4: RepeatEach<4>(from, part.W, line); break;
+      default: {
+        uint32_t* to = line;
+        for (int sx = part.X; sx < part.X + part.W; ++sx)
+          for (int n = firstColumn_[size_t(sx) + 1] - firstColumn_[size_t(sx)]; n > 0; --n) *to++ = from[sx - part.X];
+      }
+    }
+    for (int y = first + 1; y < end; ++y)
+      std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
+  }
+  return {box_.X + x0, box_.Y + y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace wxowl

@@ -7,6 +7,9 @@
 
 namespace wxowl {
 
+// What every host shows around the picture: black, as a VGA monitor's border looks.
+constexpr uint32_t kBorderColour = 0x000000;
+
 struct FitRect {
   int X = 0, Y = 0, W = 0, H = 0;
 };
@@ -19,21 +22,25 @@ FitRect FitPicture(int windowWidth, int windowHeight, int sourceWidth);
 void OpeningWindowSize(int screenWidth, int screenHeight, int& width, int& height);
 
 // Nearest-neighbour scaling into a window's pixels (0x00RRGGBB rows of `pitch` pixels): sharp
-// dots, rows and columns repeated as evenly as the sizes allow, never blended. The borders
-// around the box are painted black.
+// dots, rows and columns repeated as evenly as the sizes allow, never blended.
 class PictureScaler {
  public:
-  // An indexed picture through a colour table (the graphics mode).
-  void Draw(const uint8_t* indices, const uint32_t* colours, int sourceWidth, int sourceHeight, uint32_t* out,
-            int pitch, int width, int height);
-  // A picture in colour already (the text mode).
-  void Draw(const uint32_t* pixels, int sourceWidth, int sourceHeight, uint32_t* out, int pitch, int width,
-            int height);
+  // Fits a picture of sourceWidth x sourceHeight dots into a window of width x height.
+  void Layout(int sourceWidth, int sourceHeight, int width, int height);
+  bool LaidOut(int sourceWidth, int sourceHeight, int width, int height) const;
+  // The whole window: the picture in its box and the borders around it in kBorderColour.
+  void Draw(const uint32_t* picture, uint32_t* out, int pitch) const;
+  // Only the window's pixels that show the part `part` of the picture (in the picture's own
+  // dots); gives the window rectangle drawn.
+  FitRect DrawPart(const uint32_t* picture, FitRect part, uint32_t* out, int pitch) const;
 
  private:
-  template <typename RowFn>
-  void Scale(int sourceWidth, int sourceHeight, uint32_t* out, int pitch, int width, int height, RowFn row);
-  std::vector<int> widths_;  // how many window columns each source column covers
+  int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
+  FitRect box_;
+  // The first window column (row) of the box that shows each source column (row), one more
+  // at the end: source column x covers window columns firstColumn_[x] .. firstColumn_[x+1]-1.
+  std::vector<int> firstColumn_, firstRow_;
+  int uniform_ = 0;  // the common number of window columns per source column, or 0
 };
 
 }  // namespace wxowl

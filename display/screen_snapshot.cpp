@@ -1,5 +1,6 @@
 #include "display/screen_snapshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/colour.h"
@@ -7,15 +8,26 @@
 
 namespace wxowl {
 
-bool ScreenSnapshot::State::operator==(const State& o) const {
-  if (Mode != o.Mode || std::memcmp(Dac, o.Dac, sizeof Dac) != 0) return false;
-  if (Mode == VideoHardware::GraphicsMode) return std::memcmp(Pixels, o.Pixels, sizeof Pixels) == 0;
-  return std::memcmp(Page, o.Page, sizeof Page) == 0 && Cursor.Column == o.Cursor.Column &&
-         Cursor.Row == o.Cursor.Row && Cursor.Start == o.Cursor.Start && Cursor.End == o.Cursor.End &&
-         Look.CursorOn == o.Look.CursorOn && Look.BlinkOn == o.Look.BlinkOn;
+namespace {
+
+constexpr int kWidth = VideoHardware::ScreenWidth, kHeight = VideoHardware::ScreenHeight;
+
+bool SameCursor(const CursorState& a, const CursorState& b) {
+  return a.Column == b.Column && a.Row == b.Row && a.Start == b.Start && a.End == b.End;
 }
 
-ScreenSnapshot::ScreenSnapshot() : states_(2), text_(size_t(kTextDotsAcross) * kTextDotsDown) {}
+}  // namespace
+
+ScreenSnapshot::ScreenSnapshot()
+    : states_(2), picture_(size_t(kTextDotsAcross) * kTextDotsDown), rowColours_(size_t(kHeight) * 4) {}
+
+int ScreenSnapshot::Width() const {
+  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? kWidth : kTextDotsAcross;
+}
+
+int ScreenSnapshot::Height() const {
+  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? kHeight : kTextDotsDown;
+}
 
 bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   State& next = states_[size_t(1 - shown_)];
@@ -25,86 +37,115 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   const bool written = video.TakeMemoryWritten() || first_;
   next.Mode = video.Mode();
   video.CopyDac(next.Dac);
+  PackPalette(next.Dac, next.Colours);
+  const bool whole = first_ || next.Mode != shown.Mode;
+  changes_.clear();
   if (next.Mode == VideoHardware::GraphicsMode) {
     if (written)
       video.CopyShownPixels(next.Pixels);
     else
       std::memcpy(next.Pixels, shown.Pixels, sizeof next.Pixels);
+    ChangedGraphics(next, shown, whole);
   } else {
     if (written)
       video.CopyTextPage(next.Page);
     else
       std::memcpy(next.Page, shown.Page, sizeof next.Page);
     next.Cursor = video.Cursor();
-    // A blink phase that nothing on screen shows is held, so that it redraws nothing.
-    bool blinking = false;
-    for (uint32_t i = 1; i < VideoHardware::TextPageBytes && !blinking; i += 2) blinking = next.Page[i] & 0x80;
-    next.Look.CursorOn = !next.Cursor.Visible() || CursorBlinkOn(vgaFrame);
-    next.Look.BlinkOn = !blinking || AttributeBlinkOn(vgaFrame);
+    next.Blinking = false;
+    for (uint32_t i = 1; i < VideoHardware::TextPageBytes && !next.Blinking; i += 2) next.Blinking = next.Page[i] & 0x80;
+    next.Look.CursorOn = CursorBlinkOn(vgaFrame);
+    next.Look.BlinkOn = AttributeBlinkOn(vgaFrame);
+    ChangedText(next, shown, whole);
   }
-  if (!first_ && next == shown) return false;
   first_ = false;
+  if (changes_.empty()) return false;
   shown_ = 1 - shown_;
-  textDrawn_ = false;
   return true;
 }
 
-void ScreenSnapshot::RenderText() {
-  if (textDrawn_) return;
-  const State& s = states_[size_t(shown_)];
-  RenderTextPage({s.Page, s.Dac, textFont_, s.Cursor}, s.Look, text_.data());
-  textDrawn_ = true;
-}
-
-void ScreenSnapshot::Draw(PictureScaler& scaler, uint32_t* out, int pitch, int width, int height) {
-  const State& s = states_[size_t(shown_)];
-  if (s.Mode == VideoHardware::GraphicsMode) {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = PackedColour(s.Dac[i]);
-    scaler.Draw(s.Pixels, colours, VideoHardware::ScreenWidth, VideoHardware::ScreenHeight, out, pitch, width, height);
-  } else {
-    RenderText();
-    scaler.Draw(text_.data(), kTextDotsAcross, kTextDotsDown, out, pitch, width, height);
+void ScreenSnapshot::ChangedGraphics(const State& next, const State& shown, bool whole) {
+  uint64_t recoloured[4] = {};
+  for (int k = 0; k < 256; ++k)
+    if (next.Colours[k] != shown.Colours[k]) recoloured[k / 64] |= uint64_t(1) << (k % 64);
+  int runStart = -1;
+  for (int y = 0; y <= kHeight; ++y) {
+    bool changed = false;
+    if (y < kHeight) {
+      const uint8_t* row = next.Pixels + y * kWidth;
+      uint64_t* uses = &rowColours_[size_t(y) * 4];
+      if (whole || std::memcmp(row, shown.Pixels + y * kWidth, kWidth) != 0) {
+        uses[0] = uses[1] = uses[2] = uses[3] = 0;
+        for (int x = 0; x < kWidth; ++x) uses[row[x] / 64] |= uint64_t(1) << (row[x] % 64);
+        changed = true;
+      } else {
+        changed = (uses[0] & recoloured[0]) | (uses[1] & recoloured[1]) | (uses[2] & recoloured[2]) |
+                  (uses[3] & recoloured[3]);
+      }
+      if (changed) {
+        uint32_t* out = picture_.data() + size_t(y) * kWidth;
+        for (int x = 0; x < kWidth; ++x) out[x] = next.Colours[row[x]];
+      }
+    }
+    if (changed && runStart < 0) runStart = y;
+    if (!changed && runStart >= 0) {
+      changes_.push_back({0, runStart, kWidth, y - runStart});
+      runStart = -1;
+    }
   }
 }
 
-int ScreenSnapshot::Width() const {
-  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? VideoHardware::ScreenWidth : kTextDotsAcross;
-}
-
-int ScreenSnapshot::Height() const {
-  return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? VideoHardware::ScreenHeight : kTextDotsDown;
-}
-
-void ScreenSnapshot::DrawNative(uint32_t* out, int pitch) {
-  const State& s = states_[size_t(shown_)];
-  if (s.Mode == VideoHardware::GraphicsMode) {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = PackedColour(s.Dac[i]);
-    constexpr int w = VideoHardware::ScreenWidth;
-    for (int y = 0; y < VideoHardware::ScreenHeight; ++y)
-      for (int x = 0; x < w; ++x) out[size_t(y) * size_t(pitch) + size_t(x)] = colours[s.Pixels[y * w + x]];
-  } else {
-    RenderText();
-    for (int y = 0; y < kTextDotsDown; ++y)
-      std::memcpy(out + size_t(y) * size_t(pitch), text_.data() + size_t(y) * kTextDotsAcross, kTextDotsAcross * 4);
+void ScreenSnapshot::ChangedText(const State& next, const State& shown, bool whole) {
+  const TextPage page{next.Page, next.Dac, textFont_, next.Cursor};
+  const TextPainter painter(page, next.Look);
+  uint32_t colours[16], shownColours[16];
+  PackTextColours(next.Dac, colours);
+  PackTextColours(shown.Dac, shownColours);
+  // The cursor is drawn in the cells it stands on now and stood on before, when it shows.
+  const bool cursorShows = next.Cursor.Visible() && next.Look.CursorOn;
+  const bool cursorShowed = shown.Cursor.Visible() && shown.Look.CursorOn;
+  const bool cursorMoved = cursorShows != cursorShowed || (cursorShows && !SameCursor(next.Cursor, shown.Cursor));
+  const auto cursorCell = [](const CursorState& c, int column, int row) { return column + 1 == c.Column && row + 1 == c.Row; };
+  for (int row = 0; row < 25; ++row) {
+    int runStart = -1;
+    for (int column = 0; column <= 80; ++column) {
+      bool changed = false;
+      if (column < 80) {
+        const int at = (row * 80 + column) * 2;
+        const uint8_t attr = next.Page[at + 1];
+        changed = whole || next.Page[at] != shown.Page[at] || attr != shown.Page[at + 1];
+        if (!changed) {
+          const CellColours now = AttributeColours(attr, colours, next.Look.BlinkOn);
+          const CellColours before = AttributeColours(attr, shownColours, shown.Look.BlinkOn);
+          changed = now.Fg != before.Fg || now.Bg != before.Bg;
+        }
+        if (!changed && cursorMoved) changed = cursorCell(next.Cursor, column, row) || cursorCell(shown.Cursor, column, row);
+        if (changed) painter.Cell(column, row, picture_.data());
+      }
+      if (changed && runStart < 0) runStart = column;
+      if (!changed && runStart >= 0) {
+        changes_.push_back({runStart * kCellDotsAcross, row * kCellDotsDown, (column - runStart) * kCellDotsAcross,
+                            kCellDotsDown});
+        runStart = -1;
+      }
+    }
   }
 }
 
-ScreenImage ScreenSnapshot::Image() {
+uint64_t ScreenSnapshot::NextBlinkFrame(uint64_t vgaFrame) const {
   const State& s = states_[size_t(shown_)];
+  if (first_ || s.Mode == VideoHardware::GraphicsMode) return UINT64_MAX;
+  uint64_t next = UINT64_MAX;
+  if (s.Cursor.Visible()) next = (vgaFrame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
+  if (s.Blinking) next = std::min(next, (vgaFrame / kAttributeBlinkFrames + 1) * kAttributeBlinkFrames);
+  return next;
+}
+
+ScreenImage ScreenSnapshot::Image() const {
   ScreenImage image;
-  if (s.Mode == VideoHardware::GraphicsMode) {
-    image.Width = VideoHardware::ScreenWidth;
-    image.Height = VideoHardware::ScreenHeight;
-    image.Pixels.resize(VideoHardware::ShownPixels);
-    for (size_t i = 0; i < image.Pixels.size(); ++i) image.Pixels[i] = PackedColour(s.Dac[s.Pixels[i]]);
-  } else {
-    RenderText();
-    image.Width = kTextDotsAcross;
-    image.Height = kTextDotsDown;
-    image.Pixels = text_;
-  }
+  image.Width = Width();
+  image.Height = Height();
+  image.Pixels.assign(picture_.begin(), picture_.begin() + long(image.Width) * image.Height);
   return image;
 }
 

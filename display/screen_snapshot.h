@@ -1,6 +1,12 @@
 // What the adapter shows at one moment, copied for a presenter: the shown pixels or the text
-// page, the colour registers, the cursor, and the blink phases of the text mode. Every host's
-// picture (the window, screenshots, PNGs, videos) is drawn from one of these.
+// page, the colour registers, the cursor, and the blink phases of the text mode, kept as a
+// picture in the program's own dots (320x200 or 720x400). Every host's picture (the window,
+// screenshots, PNGs, videos) is drawn from one of these.
+//
+// Each Take works out which parts of the picture changed, and recolours only those: the
+// rows of a graphics picture whose pixels or colours changed, the text cells whose character,
+// attribute, colours, blink or cursor changed. Most of the show changes colour registers
+// only, so the palette is expanded once per change, never per dot of a window.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +25,18 @@ class ScreenSnapshot {
   // Copies the adapter's state as of VGA frame `vgaFrame` (which sets the blink phases);
   // true when the picture differs from the last one taken.
   bool Take(const VgaView& video, uint64_t vgaFrame);
-  // Draws the last picture taken into a window's pixels, scaled into its 4:3 box.
-  void Draw(PictureScaler& scaler, uint32_t* out, int pitch, int width, int height);
-  // The last picture taken dot for dot: Width() x Height() pixels, rows `pitch` pixels apart.
-  void DrawNative(uint32_t* out, int pitch);
   int Width() const;
   int Height() const;
+  // The last picture taken, dot for dot: Width() x Height() dots of 0x00RRGGBB.
+  const uint32_t* Picture() const { return picture_.data(); }
+  // The parts of the picture (in its own dots) that the last Take returning true changed;
+  // the whole picture after the first Take or a change of mode.
+  const std::vector<FitRect>& Changes() const { return changes_; }
+  // The VGA frame after `vgaFrame` at which the picture changes by itself (a blink step of
+  // a cursor or a character shown), or UINT64_MAX when nothing on it blinks.
+  uint64_t NextBlinkFrame(uint64_t vgaFrame) const;
   // The last picture taken, dot for dot.
-  ScreenImage Image();
+  ScreenImage Image() const;
 
  private:
   struct State {
@@ -34,18 +44,22 @@ class ScreenSnapshot {
     uint8_t Pixels[VideoHardware::ShownPixels] = {};
     uint8_t Page[VideoHardware::TextPageBytes] = {};
     Rgb6 Dac[256] = {};
+    uint32_t Colours[256] = {};  // the registers as 0x00RRGGBB
     CursorState Cursor;
     TextLook Look;
-    bool operator==(const State&) const;
+    bool Blinking = false;  // some cell has attribute bit 7
   };
-  void RenderText();
+  void ChangedGraphics(const State& next, const State& shown, bool whole);
+  void ChangedText(const State& next, const State& shown, bool whole);
 
   std::vector<State> states_;  // the picture shown and the one being taken, in turn
   int shown_ = 0;
   bool first_ = true;
-  std::vector<uint32_t> text_;  // the text page drawn in colour
-  bool textDrawn_ = false;
   const uint8_t* textFont_ = nullptr;
+  std::vector<uint32_t> picture_;
+  std::vector<FitRect> changes_;
+  // Which of the 256 colours each graphics row uses, four 64-bit words a row.
+  std::vector<uint64_t> rowColours_;
 };
 
 }  // namespace wxowl

@@ -14,6 +14,13 @@ constexpr int kAttributeBlinkFrames = 32;
 // The VGA frame under way `ns` nanoseconds after the display started.
 constexpr uint64_t VgaFrameAt(int64_t ns) { return ns <= 0 ? 0 : uint64_t(double(ns) * kVgaFrameHz / 1e9); }
 
+// The first nanosecond of VGA frame `frame`, counted as VgaFrameAt counts.
+constexpr int64_t VgaFrameStartNs(uint64_t frame) {
+  int64_t ns = int64_t(double(frame) * 1e9 / kVgaFrameHz);
+  while (VgaFrameAt(ns) < frame) ++ns;
+  return ns;
+}
+
 // Whether each blinking thing is lit during VGA frame `frame`.
 constexpr bool CursorBlinkOn(uint64_t frame) { return (frame / kCursorBlinkFrames) % 2 == 0; }
 constexpr bool AttributeBlinkOn(uint64_t frame) { return (frame / kAttributeBlinkFrames) % 2 == 0; }

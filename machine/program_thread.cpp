@@ -1,5 +1,7 @@
 #include "machine/program_thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 
@@ -23,6 +25,8 @@ ProgramThread::~ProgramThread() {
 
 void ProgramThread::Start() {
   thread_ = std::thread([this] {
+    // Named, so that profiles and the benchmark tell it apart from the host's threads.
+    pthread_setname_np(pthread_self(), "program");
     try {
       entry_(machine_, video_);
     } catch (const ProgramEnd& end) {

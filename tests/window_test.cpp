@@ -79,21 +79,42 @@ TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
     for (int x = 0; x < 720; ++x) text[size_t(y * 720 + x)] = x % 9 == 8 ? 0xFF0000u : uint32_t(x % 9 + 1);
   std::vector<uint32_t> out(800 * 480, 0x123456u);
   PictureScaler scaler;
-  scaler.Draw(text.data(), 720, 400, out.data(), 800, 800, 480);
+  scaler.Layout(720, 400, 800, 480);
+  scaler.Draw(text.data(), out.data(), 800);
   for (int x = 0; x < 80; ++x) EXPECT_EQ(out[size_t(240 * 800 + 80 + x)], uint32_t(x % 8 + 1)) << x;
   for (int x = 80; x < 720; ++x) ASSERT_NE(out[size_t(100 * 800 + x)], 0xFF0000u) << x;
   EXPECT_EQ(out[0], 0u);
   EXPECT_EQ(out[size_t(479 * 800 + 79)], 0u);
   EXPECT_EQ(out[size_t(479 * 800 + 720)], 0u);
 
+  // A part of the picture redraws exactly the window dots a whole draw gives it, and no others:
+  // cells 10..12 of text row 5.
+  std::vector<uint32_t> changed = text;
+  for (int y = 80; y < 96; ++y)
+    for (int x = 90; x < 117; ++x) changed[size_t(y * 720 + x)] = 0x00FF00u;
+  std::vector<uint32_t> partial = out, whole(800 * 480);
+  const FitRect drawn = scaler.DrawPart(changed.data(), {90, 80, 27, 16}, partial.data(), 800);
+  scaler.Draw(changed.data(), whole.data(), 800);
+  EXPECT_EQ(partial, whole);
+  EXPECT_EQ(drawn.X, 80 + 80);
+  EXPECT_EQ(drawn.W, 24);  // three cells of eight window dots
+  EXPECT_EQ(drawn.Y, 96);
+  EXPECT_EQ(drawn.H, 20);  // sixteen dot rows at 1.2 window rows each
+
   // Graphics mode at three times across: each dot is three window dots wide, exactly.
-  std::vector<uint8_t> indices(320 * 200);
-  for (int i = 0; i < 320 * 200; ++i) indices[size_t(i)] = uint8_t(i % 320);
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = uint32_t(i) * 0x010101u;
+  std::vector<uint32_t> picture(320 * 200);
+  for (int i = 0; i < 320 * 200; ++i) picture[size_t(i)] = uint32_t(i % 320) * 0x010101u;
   std::vector<uint32_t> big(960 * 720);
-  scaler.Draw(indices.data(), colours, 320, 200, big.data(), 960, 960, 720);
-  for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], colours[(x / 3) % 256]) << x;
+  scaler.Layout(320, 200, 960, 720);
+  scaler.Draw(picture.data(), big.data(), 960);
+  for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], picture[size_t(x / 3)]) << x;
+}
+
+// The parts of the picture a snapshot says it changed.
+std::vector<std::vector<int>> ChangedParts(const ScreenSnapshot& snapshot) {
+  std::vector<std::vector<int>> parts;
+  for (const FitRect& r : snapshot.Changes()) parts.push_back({r.X, r.Y, r.W, r.H});
+  return parts;
 }
 
 TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
@@ -106,14 +127,22 @@ TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   const auto cursorLit = [&] { return snapshot.Image().Pixels[size_t(14 * kTextDotsAcross + 3)] != 0; };
   EXPECT_TRUE(cursorLit());
   EXPECT_FALSE(snapshot.Take(*video, 15));
+  EXPECT_EQ(snapshot.NextBlinkFrame(15), 16u);
   EXPECT_TRUE(snapshot.Take(*video, 16));
   EXPECT_FALSE(cursorLit());
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 0, 9, 16}}));  // the cursor's cell alone
   EXPECT_TRUE(snapshot.Take(*video, 32));
   EXPECT_TRUE(cursorLit());
+
+  // A character changed: its cell alone is drawn again.
+  video->SetText((3 * 80 + 5) * 2, 'A');
+  EXPECT_TRUE(snapshot.Take(*video, 33));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{45, 48, 9, 16}}));
 
   // A hidden cursor and no blinking character: the phases pass without a redraw.
   video->SetCursorShape(14, 0);
   EXPECT_TRUE(snapshot.Take(*video, 33));
+  EXPECT_EQ(snapshot.NextBlinkFrame(33), UINT64_MAX);
   EXPECT_FALSE(snapshot.Take(*video, 48));
   EXPECT_FALSE(snapshot.Take(*video, 64));
 
@@ -123,22 +152,33 @@ TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   const auto blockLit = [&] { return snapshot.Image().Pixels[size_t((12 * 16 + 8) * kTextDotsAcross + 40 * 9 + 4)] != 0; };
   EXPECT_TRUE(snapshot.Take(*video, 64));
   EXPECT_TRUE(blockLit());
+  EXPECT_EQ(snapshot.NextBlinkFrame(64), 96u);
   EXPECT_FALSE(snapshot.Take(*video, 80));  // the cursor's phase changes, but none is shown
   EXPECT_TRUE(snapshot.Take(*video, 96));
   EXPECT_FALSE(blockLit());
 
-  // In the graphics mode a colour register alone, or one pixel alone, is a change.
+  // In the graphics mode one pixel alone is a change, and so is a colour register that some
+  // pixel shows; only the rows that show it are drawn again.
   video->SetVideoMode(VideoHardware::GraphicsMode);
   EXPECT_TRUE(snapshot.Take(*video, 100));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 0, 320, 200}}));
   EXPECT_FALSE(snapshot.Take(*video, 101));
   video->SetDacEntry(200, {1, 2, 3});
-  EXPECT_TRUE(snapshot.Take(*video, 102));
-  EXPECT_FALSE(snapshot.Take(*video, 103));
+  EXPECT_FALSE(snapshot.Take(*video, 102));  // no pixel shows register 200
   video->SetFrame(63999, 200);
-  EXPECT_TRUE(snapshot.Take(*video, 104));
+  EXPECT_TRUE(snapshot.Take(*video, 103));
   EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({1, 2, 3}));
+  video->SetFrame(10 * 320 + 7, 200);
+  video->SetFrame(11 * 320 + 7, 200);
+  EXPECT_TRUE(snapshot.Take(*video, 104));
+  video->SetDacEntry(200, {4, 5, 6});
+  EXPECT_TRUE(snapshot.Take(*video, 105));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 10, 320, 2}, {0, 199, 320, 1}}));
+  EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({4, 5, 6}));
+  EXPECT_EQ(snapshot.Image().Pixels[11 * 320 + 7], PackedColour({4, 5, 6}));
+  EXPECT_EQ(snapshot.NextBlinkFrame(105), UINT64_MAX);
   video->SetFrame(64000, 200);  // not shown
-  EXPECT_FALSE(snapshot.Take(*video, 105));
+  EXPECT_FALSE(snapshot.Take(*video, 106));
 }
 
 TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {

@@ -47,12 +47,14 @@ void VgaAdapter::SetVideoMode(uint8_t mode) {
   MarkWritten();
   // The mode is published last, so a presenter that sees the new mode sees its cleared memory.
   mode_.store(mode, std::memory_order_release);
+  Changed();
   if (observer_) observer_->OnSetVideoMode(mode);
 }
 
 void VgaAdapter::SetCursorShape(uint8_t start, uint8_t end) {
   cursorStart_.store(start, std::memory_order_relaxed);
   cursorEnd_.store(end, std::memory_order_relaxed);
+  Changed();
   if (observer_) observer_->OnSetCursorShape(start, end);
 }
 
@@ -60,6 +62,7 @@ void VgaAdapter::SetDacEntry(uint8_t index, Rgb6 rgb) {
   // The DAC keeps six bits a component and ignores the two above them.
   rgb = {uint8_t(rgb.R & 63), uint8_t(rgb.G & 63), uint8_t(rgb.B & 63)};
   dac_[index].store(Pack(rgb), std::memory_order_relaxed);
+  Changed();
   if (observer_) observer_->OnSetDacEntry(index, rgb);
 }
 
@@ -79,6 +82,7 @@ uint8_t VgaAdapter::RomFont(uint16_t offset) const { return offset < 1024 ? RomF
 void VgaAdapter::SetCursorPosition(int column, int row) {
   cursorColumn_.store(column, std::memory_order_relaxed);
   cursorRow_.store(row, std::memory_order_relaxed);
+  Changed();
 }
 
 Rgb6 VgaView::DacEntry(uint8_t index) const { return Unpack(vga_->dac_[index].load(std::memory_order_relaxed)); }

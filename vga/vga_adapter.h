@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "interface/video_hardware.h"
 
@@ -39,6 +40,7 @@ class VgaAdapter final : public VideoHardware {
   void SetFrame(uint16_t offset, uint8_t value) override {
     frame_[offset].store(value, std::memory_order_relaxed);
     MarkWritten();
+    Changed();
   }
   uint8_t Text(uint16_t offset) const override {
     return offset < TextPageBytes ? text_[offset].load(std::memory_order_relaxed) : 0;
@@ -46,12 +48,16 @@ class VgaAdapter final : public VideoHardware {
   void SetText(uint16_t offset, uint8_t value) override {
     if (offset < TextPageBytes) text_[offset].store(value, std::memory_order_relaxed);
     MarkWritten();
+    Changed();
   }
   uint8_t RomFont(uint16_t offset) const override;
 
   // The machine services' side: who hears of each adapter call, and the BIOS cursor position
   // that console output moves (1-based).
   void SetObserver(VideoObserver* observer) { observer_ = observer; }
+  // Runs on the writing thread at the first change of what the adapter shows after a presenter
+  // has gone to sleep (VgaView::SleepUntilChanged); set before the program starts.
+  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
   void SetCursorPosition(int column, int row);
   int CursorColumn() const { return cursorColumn_.load(std::memory_order_relaxed); }
   int CursorRow() const { return cursorRow_.load(std::memory_order_relaxed); }
@@ -65,8 +71,15 @@ class VgaAdapter final : public VideoHardware {
     memoryWritten_.store(true, std::memory_order_release);
     memoryWrites_.store(memoryWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
+  // Marks what the adapter shows as changed, and wakes a presenter asleep until then.
+  void Changed() {
+    if (changes_.fetch_or(kChangedBit, std::memory_order_acq_rel) == kSleepingBit && wake_) wake_();
+  }
 
+  static constexpr uint32_t kChangedBit = 1, kSleepingBit = 2;
   VideoObserver* observer_ = nullptr;
+  std::function<void()> wake_;
+  mutable std::atomic<uint32_t> changes_{kChangedBit};
   std::atomic<uint8_t> frame_[FrameBufferBytes] = {};
   std::atomic<uint8_t> text_[TextPageBytes] = {};
   std::atomic<uint32_t> dac_[256] = {};

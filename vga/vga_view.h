@@ -39,6 +39,15 @@ class VgaView {
   // which keeps what it worked out from the memory until this moves on: read it before the
   // memory, and a write during the read is seen at the next look.
   uint64_t MemoryWrites() const { return vga_->memoryWrites_.load(std::memory_order_acquire); }
+  // For one presenter that sleeps while nothing changes. TakeChanged: true when anything the
+  // adapter shows (memory, registers, mode, cursor) may have changed since the last call.
+  // SleepUntilChanged, after a TakeChanged and a copy: false when a change has come since,
+  // else the adapter's wake runs at the next change.
+  bool TakeChanged() const { return vga_->changes_.exchange(0, std::memory_order_acq_rel) & VgaAdapter::kChangedBit; }
+  bool SleepUntilChanged() const {
+    uint32_t unchanged = 0;
+    return vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel);
+  }
 
  private:
   const VgaAdapter* vga_;

@@ -1,9 +1,9 @@
 #include "hosts/sound/speaker_audio.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace wxowl {
@@ -33,52 +33,115 @@ void SilenceAlsaLibrary() {
 
 }  // namespace
 
-std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why) {
+SpeakerAudio::SpeakerAudio(std::chrono::milliseconds idle) : idle_(idle) {
+  pending_.reserve(4096);
+  taken_.reserve(4096);
+  control_ = std::thread([this] { Control(); });
+}
+
+SpeakerAudio::~SpeakerAudio() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  control_.join();
+}
+
+std::string SpeakerAudio::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
+  const int64_t now = SteadyNs();
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty()) return;
+    // The stamp is taken just before this call, so the smallest difference seen is the origin.
+    programOriginNs_ = std::min(programOriginNs_, now - int64_t(programMs * 1e6));
+    lastChangeNs_ = now;
+    toneOn_ = hz != 0;
+    const bool closed = device_.load() == 0;
+    // With the card closed the speaker is at rest: only a tone needs it.
+    if (closed && !wanted_ && hz == 0) return;
+    pending_.push_back({programOriginNs_ + int64_t(programMs * 1e6), hz});
+    wake = closed && !wanted_;
+    wanted_ = wanted_ || closed;
+  }
+  if (wake) wake_.notify_one();
+}
+
+void SpeakerAudio::Control() {
+  pthread_setname_np(pthread_self(), "speaker");
+  // SDL's search for a sound card (about 100 ms when there is none) runs here, off the path
+  // to the first frame.
   SilenceAlsaLibrary();
   // Sound alone (the terminal) must leave Ctrl+C to the host: SDL would turn SIGINT into an
   // event nobody reads.
   if (!SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
-    return nullptr;
+  const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  std::unique_lock lock(mutex_);
+  std::string why = initialised ? "" : SDL_GetError();
+  while (!stopping_) {
+    if (device_.load() == 0) {
+      wake_.wait(lock, [this] { return stopping_ || wanted_; });
+      if (stopping_) break;
+      lock.unlock();
+      const bool opened = initialised && OpenDevice(why);
+      lock.lock();
+      wanted_ = false;
+      if (!opened) {
+        // Said once, at the end; the tones go nowhere from now on.
+        failure_ = why;
+        pending_.clear();
+        wake_.wait(lock, [this] { return stopping_; });
+      }
+      continue;
+    }
+    // Open: closed again once the speaker has been off, and the sound at rest, for idle_. A
+    // tone that comes after the decision finds the card closed and has it opened again.
+    const auto now = std::chrono::steady_clock::now();
+    const auto quietAt = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(lastChangeNs_)) + idle_;
+    if (!toneOn_ && now >= quietAt && silent_.load()) {
+      const SDL_AudioDeviceID device = device_.exchange(0);
+      lock.unlock();
+      SDL_CloseAudioDevice(device);
+      lock.lock();
+    } else {
+      wake_.wait_until(lock, std::max(quietAt, now + idle_ / 8));
+    }
   }
-  std::unique_ptr<SpeakerAudio> audio(new SpeakerAudio);
+  lock.unlock();
+  if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
+  if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // SDL keeps its error text per thread; a thread it did not start must free it itself.
+  SDL_TLSCleanup();
+}
+
+bool SpeakerAudio::OpenDevice(std::string& why) {
   SDL_AudioSpec want{};
   want.freq = SpeakerEngine::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = 256;
   want.callback = &SpeakerAudio::Callback;
-  want.userdata = audio.get();
+  want.userdata = this;
   SDL_AudioSpec got{};
-  audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (audio->device_ == 0) {
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device == 0) {
     why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  audio->blockSamples_ = got.samples;
   // A change must be known a block and a step ahead of the samples it shapes; the rest is
   // room for the callback's own unevenness.
   const int aheadSamples = got.samples + SpeakerEngine::kLookahead;
-  audio->delayNs_ = int64_t(aheadSamples * kNsPerSample) + 8'000'000;
-  audio->pending_.reserve(4096);
-  audio->taken_.reserve(4096);
-  SDL_PauseAudioDevice(audio->device_, 0);
-  return audio;
-}
-
-SpeakerAudio::~SpeakerAudio() {
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
-  const int64_t now = SteadyNs();
-  std::lock_guard lock(mutex_);
-  // The stamp is taken just before this call, so the smallest difference seen is the origin.
-  programOriginNs_ = std::min(programOriginNs_, now - int64_t(programMs * 1e6));
-  pending_.push_back({programOriginNs_ + int64_t(programMs * 1e6), hz});
+  delayNs_ = int64_t(aheadSamples * kNsPerSample) + 8'000'000;
+  anchored_ = false;
+  device_.store(device);
+  SDL_PauseAudioDevice(device, 0);
+  return true;
 }
 
 void SpeakerAudio::Callback(void* self, Uint8* stream, int bytes) {
@@ -106,6 +169,7 @@ void SpeakerAudio::Fill(float* out, int count) {
   taken_.clear();
   engine_.Render(out, count);
   blockStartNs_ += count * kNsPerSample;
+  silent_.store(engine_.Silent());
 }
 
 }  // namespace wxowl

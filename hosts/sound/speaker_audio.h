@@ -1,13 +1,22 @@
 // The PC speaker through the sound card: SDL's audio callback pulls the program's tone
 // changes and renders them with the speaker engine at 48 kHz, about 20 ms behind the program.
+//
+// The sound card is opened at the first tone and closed again after a while of silence, so
+// that the long silent stretches cost no audio thread waking 188 times a second. Opening and
+// closing happen on a thread of this class's own, which sleeps in between: the program never
+// waits for the sound card, and start-up never waits for SDL's search for one. The sound
+// plays behind the program by more than a device takes to open, so a first tone is on time.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/speaker_engine.h"
@@ -17,40 +26,51 @@ namespace wxowl {
 
 class SpeakerAudio final : public SpeakerOutput {
  public:
+  // The sound card closes once the speaker has been silent for `idle`.
+  explicit SpeakerAudio(std::chrono::milliseconds idle = std::chrono::seconds(2));
   ~SpeakerAudio();
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
   // From the program thread; never waits for the sound card.
   void SetTone(double programMs, uint16_t hz) override;
+  // Empty while the sound card works or has not been needed; else SDL's one-line reason why
+  // it could not be opened (the tones are then dropped).
+  std::string Failure() const;
+  // Whether the sound card is open (and its thread running) now.
+  bool DeviceOpen() const { return device_.load() != 0; }
 
  private:
-  friend std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why);
   struct Change {
     int64_t SteadyNs;  // the change's moment on the monotonic clock
     uint16_t Hz;
   };
 
-  SpeakerAudio() = default;
+  void Control();
+  bool OpenDevice(std::string& why);
   static void Callback(void* self, Uint8* stream, int bytes);
   void Fill(float* out, int count);
 
-  SDL_AudioDeviceID device_ = 0;
-  int blockSamples_ = 0;
+  const std::chrono::milliseconds idle_;
+  std::atomic<SDL_AudioDeviceID> device_{0};
   int64_t delayNs_ = 0;  // how far behind the program the sound card plays
 
-  std::mutex mutex_;  // guards pending_ only, and only for a push or a swap
+  mutable std::mutex mutex_;  // guards what follows up to the audio thread's own state
+  std::condition_variable wake_;
   std::vector<Change> pending_;
   int64_t programOriginNs_ = INT64_MAX;  // the program clock's zero on the monotonic clock
+  int64_t lastChangeNs_ = 0;
+  bool toneOn_ = false, wanted_ = false, stopping_ = false;  // wanted_: a tone waits for the card
+  std::string failure_;
 
-  // The audio thread's own state.
+  // The audio thread's own state; a closed device hands it over to the next one opened.
   std::vector<Change> taken_;
   SpeakerEngine engine_;
   bool anchored_ = false;
   double blockStartNs_ = 0;  // the monotonic moment the next block stands for
-};
+  std::atomic<bool> silent_{true};  // the engine has come to rest
 
-// Null, with a one-line reason in `why`, when there is no sound device.
-std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why);
+  std::thread control_;
+};
 
 }  // namespace wxowl

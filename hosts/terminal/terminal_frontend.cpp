@@ -183,8 +183,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
-  std::string noSound;
-  const std::unique_ptr<SpeakerAudio> speaker = OpenSpeakerAudio(noSound);
+  SpeakerAudio speaker;
   auto video = std::make_unique<VgaAdapter>();
   TerminalModes modes(STDIN_FILENO, STDOUT_FILENO);
   OnEnding(&TerminalModes::GiveBackNow);
@@ -193,7 +192,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   Wakeup ended, interrupted;
   OnInterrupt([&interrupted] { interrupted.Raise(); });
   std::atomic<bool> broke{false}, sounded{false};
-  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speaker.get(),
+  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, &speaker,
                         [&](const ServiceEvent& event, const Machine& machine) {
                           const EventOp op = event.Op;
                           if (op == EventOp::SetVideoMode)
@@ -224,7 +223,8 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   if (const std::optional<TerminalSize> cut = presenter.TextCut())
     std::fprintf(stderr, "wx-owl: the terminal had %dx%d cells while the text screen showed; it needs 80x25 to show whole\n",
                  cut->Columns, cut->Rows);
-  if (sounded.load() && !speaker) std::fprintf(stderr, "wx-owl: no sound (%s)\n", noSound.c_str());
+  if (const std::string why = speaker.Failure(); sounded.load() && !why.empty())
+    std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
   return status;
 }
 

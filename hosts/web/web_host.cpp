@@ -21,7 +21,6 @@ WebHost::WebHost(ProgramEntry entry, DriveC& drive, std::string commandTail)
       machine_(*this, video_, drive, std::move(commandTail)),
       startMs_(emscripten_get_now()),
       block_(kSoundBlock),
-      native_(size_t(kTextDotsAcross) * kTextDotsDown),
       rgba_(size_t(kTextDotsAcross) * kTextDotsDown) {}
 
 int WebHost::Run() {
@@ -75,11 +74,11 @@ void WebHost::PumpSound() {
 bool WebHost::Frame(double pageMs) {
   const uint64_t vgaFrame = VgaFrameAt(int64_t((pageMs - startMs_) * 1e6));
   if (!snapshot_.Take(video_, vgaFrame)) return false;
-  snapshot_.DrawNative(native_.data(), snapshot_.Width());
+  const uint32_t* native = snapshot_.Picture();
   // 0x00RRGGBB to the bytes R, G, B, 255 that a canvas takes.
   const size_t n = size_t(snapshot_.Width()) * size_t(snapshot_.Height());
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = native_[i];
+    const uint32_t p = native[i];
     rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }
   return true;

@@ -53,7 +53,7 @@ class WebHost final : private MachineHost {
   SpeakerEngine engine_;
   std::vector<float> block_;
   ScreenSnapshot snapshot_;
-  std::vector<uint32_t> native_, rgba_;
+  std::vector<uint32_t> rgba_;
   std::string failureLine_;
 };
 

@@ -1,5 +1,8 @@
 #include "hosts/window/canvas.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace wxowl {
 
 namespace {
@@ -12,18 +15,38 @@ class SurfaceCanvas final : public WindowCanvas {
  public:
   explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
 
-  void Show(ScreenSnapshot& snapshot) override {
+  void Show(const ScreenSnapshot& snapshot, bool whole) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || !IsXrgb(surface->format)) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    snapshot.Draw(scaler_, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h);
+    const int w = snapshot.Width(), h = snapshot.Height();
+    // A new surface (after a resize) or a new picture size starts from a blank window.
+    whole = whole || surface != surface_ || !scaler_.LaidOut(w, h, surface->w, surface->h);
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    rects_.clear();
+    if (whole) {
+      scaler_.Layout(w, h, surface->w, surface->h);
+      scaler_.Draw(snapshot.Picture(), pixels, pitch);
+    } else {
+      for (const FitRect& part : snapshot.Changes()) {
+        const FitRect r = scaler_.DrawPart(snapshot.Picture(), part, pixels, pitch);
+        if (r.W > 0 && r.H > 0) rects_.push_back({r.X, r.Y, r.W, r.H});
+      }
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    surface_ = surface;
+    if (whole)
+      SDL_UpdateWindowSurface(window_);
+    else if (!rects_.empty())
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
   }
 
  private:
   SDL_Window* window_;
+  const SDL_Surface* surface_ = nullptr;
   PictureScaler scaler_;
+  std::vector<SDL_Rect> rects_;
 };
 
 class RendererCanvas final : public WindowCanvas {
@@ -34,7 +57,7 @@ class RendererCanvas final : public WindowCanvas {
     SDL_DestroyRenderer(renderer_);
   }
 
-  void Show(ScreenSnapshot& snapshot) override {
+  void Show(const ScreenSnapshot& snapshot, bool whole) override {
     const int w = snapshot.Width(), h = snapshot.Height();
     if (!texture_ || w != width_ || h != height_) {
       if (texture_) SDL_DestroyTexture(texture_);
@@ -43,17 +66,26 @@ class RendererCanvas final : public WindowCanvas {
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
       width_ = w;
       height_ = h;
+      whole = true;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    snapshot.DrawNative(static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(texture_);
+    // The texture takes the changed rows at the picture's own size; the card scales them.
+    FitRect rows{0, 0, w, h};
+    if (!whole && !snapshot.Changes().empty()) {
+      int top = h, bottom = 0;
+      for (const FitRect& part : snapshot.Changes()) {
+        top = std::min(top, part.Y);
+        bottom = std::max(bottom, part.Y + part.H);
+      }
+      rows = {0, top, w, bottom - top};
+    }
+    const SDL_Rect area{rows.X, rows.Y, rows.W, rows.H};
+    SDL_UpdateTexture(texture_, &area, snapshot.Picture() + size_t(rows.Y) * size_t(w), w * 4);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const FitRect box = FitPicture(outW, outH, w);
     const SDL_Rect dest{box.X, box.Y, box.W, box.H};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer_, (kBorderColour >> 16) & 0xFF, (kBorderColour >> 8) & 0xFF, kBorderColour & 0xFF,
+                           255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
     SDL_RenderPresent(renderer_);
@@ -67,7 +99,7 @@ class RendererCanvas final : public WindowCanvas {
 
 }  // namespace
 
-std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync) {
+std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::string& why) {
   if (!vsync) {
     // SDL would otherwise put a renderer (on a virtual display: OpenGL drawn in software)
     // behind the window's surface; X11's shared memory alone is far cheaper.
@@ -76,7 +108,10 @@ std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync) {
     if (surface && IsXrgb(surface->format)) return std::make_unique<SurfaceCanvas>(window);
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (!renderer) return nullptr;
+  if (!renderer) {
+    why = SDL_GetError();
+    return nullptr;
+  }
   return std::make_unique<RendererCanvas>(renderer);
 }
 

@@ -1,12 +1,14 @@
 // The window's picture. With a display that reports its refresh rate the picture goes to the
 // renderer at its own size, which scales it (nearest dot, on the graphics card) and waits for
 // the vertical retrace; without one (a virtual display) it is scaled here straight into the
-// window's own surface, which costs least where there is no graphics card to help.
+// window's own surface, which costs least where there is no graphics card to help. Either way
+// only the parts of the picture that changed are sent on.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
@@ -16,11 +18,12 @@ namespace wxowl {
 class WindowCanvas {
  public:
   virtual ~WindowCanvas() = default;
-  // Shows the snapshot's picture in the window, in its 4:3 box on black.
-  virtual void Show(ScreenSnapshot& snapshot) = 0;
+  // Shows the snapshot's picture in the window, in its 4:3 box on the border colour: the
+  // parts it changed, or all of it when `whole` (the window was resized or uncovered).
+  virtual void Show(const ScreenSnapshot& snapshot, bool whole) = 0;
 };
 
-// Null when neither way works.
-std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync);
+// Null, with SDL's reason in `why`, when neither way works.
+std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::string& why);
 
 }  // namespace wxowl

@@ -1,5 +1,7 @@
 #include "hosts/window/presenter.h"
 
+#include <algorithm>
+
 #include "display/vga_timing.h"
 
 namespace wxowl {
@@ -8,19 +10,43 @@ WindowPresenter::WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double re
     : canvas_(std::move(canvas)),
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / refreshHz))),
       start_(Clock::now()),
-      deadline_(start_) {}
+      due_(start_),
+      blink_(Clock::time_point::max()) {}
+
+WindowPresenter::Clock::time_point WindowPresenter::Deadline() const { return std::min(due_, blink_); }
+
+WindowPresenter::Clock::time_point WindowPresenter::NextRefresh(Clock::time_point t) const {
+  return start_ + ((t - start_) / period_ + 1) * period_;
+}
+
+void WindowPresenter::Changed() {
+  if (due_ == Clock::time_point::max()) due_ = NextRefresh(Clock::now());
+}
+
+void WindowPresenter::Redraw() {
+  redraw_ = true;
+  Changed();
+}
 
 bool WindowPresenter::Frame(const VgaView& video) {
   const Clock::time_point now = Clock::now();
-  deadline_ += period_;
-  // After a stall, or a present that waited for the retrace, frames go on from now.
-  if (deadline_ < now) deadline_ = now;
   // The blink phases follow the VGA's own 70 Hz frames, whatever the display's rate.
-  const auto vgaFrame = uint64_t(std::chrono::duration<double>(now - start_).count() * kVgaFrameHz);
-  if (!snapshot_.Take(video, vgaFrame) && !redraw_) return false;
-  canvas_->Show(snapshot_);
-  redraw_ = false;
-  return true;
+  const uint64_t vgaFrame = VgaFrameAt(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
+  const bool changed = video.TakeChanged();
+  bool drawn = false;
+  if (changed || redraw_ || now >= blink_) {
+    drawn = snapshot_.Take(video, vgaFrame) || redraw_;
+    if (drawn) canvas_->Show(snapshot_, redraw_);
+    redraw_ = false;
+    const uint64_t blinkFrame = snapshot_.NextBlinkFrame(vgaFrame);
+    blink_ = blinkFrame == UINT64_MAX ? Clock::time_point::max()
+                                      : start_ + std::chrono::nanoseconds(VgaFrameStartNs(blinkFrame));
+  }
+  // While the picture keeps changing, every refresh looks again; after a few refreshes without
+  // a change the presenter sleeps until the adapter wakes it.
+  quietFrames_ = changed ? 0 : quietFrames_ + 1;
+  due_ = quietFrames_ >= kQuietFrames && video.SleepUntilChanged() ? Clock::time_point::max() : NextRefresh(now);
+  return drawn;
 }
 
 }  // namespace wxowl

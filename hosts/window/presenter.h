@@ -1,7 +1,8 @@
-// The presenter: on every frame of the display it copies the adapter's state and, when that
-// differs from the frame before, draws the window anew. Most of the show changes only the
-// colour registers, so they are part of the state compared; an unchanged screen costs one
-// copy and one comparison a frame.
+// The presenter: it shows the adapter only when what it shows has changed. While the program
+// keeps changing the picture, it looks at every refresh of the display; after a few quiet
+// refreshes it sleeps until a change wakes it (the adapter's wake, an event to the window's
+// thread), shown at the next refresh, or until the next blink step of a cursor or character
+// on screen. Each frame copies the adapter's state and sends on only the parts that changed.
 #pragma once
 
 #include <SDL.h>
@@ -9,9 +10,9 @@
 #include <chrono>
 #include <memory>
 
-#include "vga/vga_view.h"
-#include "hosts/window/canvas.h"
 #include "display/screen_snapshot.h"
+#include "hosts/window/canvas.h"
+#include "vga/vga_view.h"
 
 namespace wxowl {
 
@@ -21,21 +22,32 @@ class WindowPresenter {
 
   WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double refreshHz);
 
-  // When the next frame is due.
-  Clock::time_point Deadline() const { return deadline_; }
+  // When the next frame is due: Clock::time_point::max() while nothing is waiting to be shown.
+  Clock::time_point Deadline() const;
+  // The adapter has changed (its wake has come): a frame is due at the next refresh.
+  void Changed();
+  // The window was resized or uncovered: the next frame draws all of it.
+  void Redraw();
   // Shows the adapter if it has changed since the last frame drawn; true when it drew.
   bool Frame(const VgaView& video);
-  // The window was resized or uncovered: the next frame draws even if nothing changed.
-  void Redraw() { redraw_ = true; }
-  ScreenSnapshot& Snapshot() { return snapshot_; }
+  const ScreenSnapshot& Snapshot() const { return snapshot_; }
 
  private:
+  // The first refresh of the display after `t`.
+  Clock::time_point NextRefresh(Clock::time_point t) const;
+
+  // Quiet refreshes before the presenter sleeps: longer than the show's usual 25 ms between
+  // changes, so that an animation costs no wake from the program thread.
+  static constexpr int kQuietFrames = 3;
+
   std::unique_ptr<WindowCanvas> canvas_;
   const Clock::duration period_;
   const Clock::time_point start_;
-  Clock::time_point deadline_;
+  Clock::time_point due_;    // a change or a redraw waits for this refresh, or max()
+  Clock::time_point blink_;  // the next blink step on screen, or max()
   ScreenSnapshot snapshot_;
   bool redraw_ = true;
+  int quietFrames_ = 0;
 };
 
 }  // namespace wxowl

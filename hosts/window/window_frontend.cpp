@@ -1,8 +1,9 @@
 // The window front-end: the program on its own thread, the screen shown as a VGA monitor
 // would show it, the speaker through the sound card, and the keyboard like a PC's.
 //
-// SDL's video and events stay on this, the main thread; the presenter shows the adapter at
-// every frame of the display.
+// SDL's video and events stay on this, the main thread. It sleeps in SDL's event wait until
+// an event, a change of the adapter (whose wake is an event too) or the presenter's next due
+// frame.
 #include <SDL.h>
 
 #include <chrono>
@@ -32,11 +33,14 @@ class WindowFrontEnd {
   WindowFrontEnd(SDL_Window* window, std::unique_ptr<WindowCanvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
         presenter_(std::move(canvas), refreshHz),
-        video_(std::make_unique<VgaAdapter>()) {
-    std::string why;
-    audio_ = OpenSpeakerAudio(why);
-    if (!audio_) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
-    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, audio_.get());
+        video_(std::make_unique<VgaAdapter>()),
+        wakeEvent_(SDL_RegisterEvents(2)) {
+    // From the program thread: SDL's event queue may be written from any thread.
+    video_->SetWake([type = wakeEvent_] { PushEvent(type); });
+    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, &audio_,
+                                               [type = wakeEvent_ + 1](const ServiceEvent& event, const Machine&) {
+                                                 if (event.Op == EventOp::ExitProgram) PushEvent(type);
+                                               });
   }
 
   int Run() {
@@ -53,8 +57,11 @@ class WindowFrontEnd {
     });
     program_->Start();
     while (!closed_ && !(ended_ && dismissed_)) {
-      WaitForEvents(presenter_.Deadline());
-      if (closed_ || Clock::now() < presenter_.Deadline()) continue;
+      // Between the program's last call and the end of its thread, the end is watched for.
+      const Clock::time_point deadline =
+          exiting_ && !ended_ ? std::min(presenter_.Deadline(), Clock::now() + kEndWatch) : presenter_.Deadline();
+      WaitForEvents(deadline);
+      if (closed_ || Clock::now() < deadline) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
       const bool finished = program_->Finished();
       presenter_.Frame(VgaView(*video_));
@@ -64,19 +71,40 @@ class WindowFrontEnd {
     if (closed_) program_->Abort(255);
     const int status = program_->Join();
     if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
+    if (const std::string why = audio_.Failure(); !why.empty()) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
     return status;
   }
 
  private:
+  static constexpr auto kEndWatch = std::chrono::milliseconds(5);
+
+  static void PushEvent(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  }
+
   void WaitForEvents(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, int(left > 0 ? left : 0))) return;
+    if (deadline == Clock::time_point::max()) {
+      if (!SDL_WaitEvent(&event)) return;
+    } else {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (!SDL_WaitEventTimeout(&event, int(left > 0 ? left : 0))) return;
+    }
     Handle(event);
     while (SDL_PollEvent(&event)) Handle(event);
   }
 
   void Handle(const SDL_Event& event) {
+    if (event.type == wakeEvent_) {
+      presenter_.Changed();
+      return;
+    }
+    if (event.type == wakeEvent_ + 1) {
+      exiting_ = true;
+      return;
+    }
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
@@ -123,9 +151,11 @@ class WindowFrontEnd {
   SDL_Window* window_;
   WindowPresenter presenter_;
   std::unique_ptr<VgaAdapter> video_;
-  std::unique_ptr<SpeakerAudio> audio_;
+  // The change wake and the program's end, two event types of the window's own.
+  const Uint32 wakeEvent_;
+  SpeakerAudio audio_;
   std::unique_ptr<ProgramThread> program_;
-  bool closed_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
+  bool closed_ = false, exiting_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
 };
 
 }  // namespace
@@ -162,9 +192,8 @@ int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
   const int display = SDL_GetWindowDisplayIndex(window);
   const bool realRefresh =
       display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
-  std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, realRefresh);
+  std::unique_ptr<WindowCanvas> canvas = OpenCanvas(window, realRefresh, whyNot);
   if (!canvas) {
-    whyNot = "nothing can draw into the window";
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return kNoWindow;
