@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "display/png_writer.h"
+
+using namespace wxowl;
 
 namespace {
 

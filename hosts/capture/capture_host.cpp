@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <unistd.h>
 
 #include "hosts/capture/screen_json.h"
@@ -82,7 +81,7 @@ class CaptureHost final : public MachineHost {
 
   void OnEvent(const ServiceEvent& event) override {
     trace_.Write(event, now_, VgaView(video_));
-    if (const EventField* result = event.Find("result"); result && std::string_view(event.Op) == "KeyAvailable")
+    if (const EventField* result = event.Find("result"); result && event.Op == EventOp::KeyAvailable)
       keyPolledInVain_ = !result->Int;
     ++events_;
     if (options_.BreakAfterEvent && *options_.BreakAfterEvent == events_ && machine_) machine_->RequestBreak();
