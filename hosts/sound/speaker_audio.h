@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@ class SpeakerAudio final : public SpeakerOutput {
 
   // From the program thread; never waits for the sound card.
   void SetTone(double programMs, uint16_t hz) override;
+  // From any thread: the loudness, 1 as the speaker engine renders it, 0 silent.
+  void SetGain(float gain) { gain_.store(gain); }
 
  private:
   friend std::unique_ptr<SpeakerAudio> OpenSpeakerAudio(std::string& why);
@@ -38,6 +41,7 @@ class SpeakerAudio final : public SpeakerOutput {
   SDL_AudioDeviceID device_ = 0;
   int blockSamples_ = 0;
   int64_t delayNs_ = 0;  // how far behind the program the sound card plays
+  std::atomic<float> gain_{1.0f};
 
   std::mutex mutex_;  // guards pending_ only, and only for a push or a swap
   std::vector<Change> pending_;

@@ -183,8 +183,11 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
+  // Silence chosen by the user opens no sound device and needs no word.
   std::string noSound;
-  const std::unique_ptr<SpeakerAudio> speaker = OpenSpeakerAudio(noSound);
+  const std::unique_ptr<SpeakerAudio> speaker = args.Volume > 0 ? OpenSpeakerAudio(noSound) : nullptr;
+  if (speaker) speaker->SetGain(float(args.Volume / 100.0));
+  const bool silentNote = !speaker && args.Volume > 0;
   auto video = std::make_unique<VgaAdapter>();
   TerminalModes modes(STDIN_FILENO, STDOUT_FILENO);
   OnEnding(&TerminalModes::GiveBackNow);
@@ -192,16 +195,19 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
   Wakeup ended, interrupted;
   OnInterrupt([&interrupted] { interrupted.Raise(); });
-  std::atomic<bool> broke{false}, sounded{false};
+  std::atomic<bool> broke{false};
   ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speaker.get(),
                         [&](const ServiceEvent& event, const Machine& machine) {
                           const EventOp op = event.Op;
+                          // The show says it will be silent before it takes the screen, so that
+                          // the note stays above the page it leaves behind.
+                          if (op == EventOp::SetVideoMode && !presenter.ScreenTaken() && silentNote)
+                            std::fprintf(stderr, "wx-owl: no sound (%s)\n", noSound.c_str());
                           if (op == EventOp::SetVideoMode)
                             presenter.TakeScreen();
                           else if (!presenter.ScreenTaken())
                             stream.Follow(event, machine.ConsoleAttribute);
                           if (op == EventOp::Break) broke.store(true);
-                          if (op == EventOp::SpeakerOn) sounded.store(true);
                           if (op == EventOp::ExitProgram) ended.Raise();
                         });
   presenter.Start();
@@ -224,7 +230,6 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   if (const std::optional<TerminalSize> cut = presenter.TextCut())
     std::fprintf(stderr, "wx-owl: the terminal had %dx%d cells while the text screen showed; it needs 80x25 to show whole\n",
                  cut->Columns, cut->Rows);
-  if (sounded.load() && !speaker) std::fprintf(stderr, "wx-owl: no sound (%s)\n", noSound.c_str());
   return status;
 }
 

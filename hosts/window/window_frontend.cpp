@@ -5,10 +5,12 @@
 // every frame of the display.
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine/front_end.h"
 #include "display/vga_timing.h"
@@ -32,11 +34,25 @@ class WindowFrontEnd {
   WindowFrontEnd(SDL_Window* window, std::unique_ptr<WindowCanvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
         presenter_(std::move(canvas), refreshHz),
+        volume_(args.Volume / 100.0),
+        fullscreen_(args.Fullscreen),
         video_(std::make_unique<VgaAdapter>()) {
-    std::string why;
-    audio_ = OpenSpeakerAudio(why);
-    if (!audio_) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
-    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, audio_.get());
+    // Silence chosen by the user opens no sound device and needs no word.
+    if (args.Volume > 0) {
+      std::string why;
+      audio_ = OpenSpeakerAudio(why);
+      if (audio_)
+        audio_->SetGain(float(volume_));
+      else
+        std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
+    }
+    // The glow polls for a key until one comes: a poll that finds none means the show waits.
+    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, audio_.get(),
+                                               [this](const ServiceEvent& event, const Machine&) {
+                                                 if (event.Op != EventOp::KeyAvailable) return;
+                                                 const EventField* result = event.Find("result");
+                                                 waitingForKey_.store(result && !result->Int);
+                                               });
   }
 
   int Run() {
@@ -59,6 +75,7 @@ class WindowFrontEnd {
       const bool finished = program_->Finished();
       presenter_.Frame(VgaView(*video_));
       ended_ = finished;
+      ShowState();
     }
     OnInterrupt({});
     if (closed_) program_->Abort(255);
@@ -68,6 +85,16 @@ class WindowFrontEnd {
   }
 
  private:
+  // The title tells what the show waits for.
+  void ShowState() {
+    const std::string_view title = ended_                  ? "WX-OWL - ended, press a key or close"
+                                   : waitingForKey_.load() ? "WX-OWL - press a key"
+                                                           : "WX-OWL";
+    if (title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title.data());
+  }
+
   void WaitForEvents(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     SDL_Event event;
@@ -106,6 +133,11 @@ class WindowFrontEnd {
       std::fprintf(stderr, "%s\n", SaveNumberedPicture(".", presenter_.Snapshot().Image()).c_str());
       return;
     }
+    if (ctrl && key.sym == SDLK_F8) {
+      muted_ = !muted_;
+      if (audio_) audio_->SetGain(muted_ ? 0.0f : float(volume_));
+      return;
+    }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
     if (ended_) {
       // The program has returned; a key puts the monitor away.
@@ -122,10 +154,14 @@ class WindowFrontEnd {
 
   SDL_Window* window_;
   WindowPresenter presenter_;
+  double volume_;
+  bool fullscreen_;
   std::unique_ptr<VgaAdapter> video_;
   std::unique_ptr<SpeakerAudio> audio_;
   std::unique_ptr<ProgramThread> program_;
-  bool closed_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
+  bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
+  std::atomic<bool> waitingForKey_{false};
+  std::string_view title_ = "WX-OWL";
 };
 
 }  // namespace
@@ -147,10 +183,11 @@ int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
   }
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int width = 0, height = 0;
-  OpeningWindowSize(usable.w, usable.h, width, height);
-  SDL_Window* window = SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_RESIZABLE);
+  int width = args.WindowWidth, height = args.WindowHeight;
+  if (width == 0) OpeningWindowSize(usable.w, usable.h, width, height);
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | (args.Fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Window* window =
+      SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window) {
     whyNot = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
