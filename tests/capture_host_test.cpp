@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 #include "app/program.h"
 #include "tests/test_support.h"
@@ -356,7 +355,13 @@ TEST(CaptureExecutable, HelpAndVersionGoToStandardOutputWithStatus0) {
   }
   const Exit version = RunCaptureBinary("--version");
   EXPECT_EQ(version.Status, 0);
-  EXPECT_TRUE(std::regex_match(version.Out, std::regex("wx-owl-capture [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.Out;
+  // "wx-owl-capture MAJOR.MINOR.PATCH" and nothing else.
+  const std::string prefix = "wx-owl-capture ";
+  ASSERT_EQ(version.Out.rfind(prefix, 0), 0u) << version.Out;
+  const std::string number = version.Out.substr(prefix.size());
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.Out;
+  EXPECT_EQ(number.find_first_not_of("0123456789."), number.size() - 1) << version.Out;
+  EXPECT_EQ(number.back(), '\n') << version.Out;
 }
 
 }  // namespace
