@@ -22,6 +22,6 @@ for m in "${moments[@]}"; do
 done
 montage "${files[@]}" -tile 4x2 -geometry 320x240+2+2 -background '#222' "$out/show-strip.png"
 for name in glow credits; do
-  convert "$tmp/$name.png" -filter point -resize 960x720\! "$out/screenshot-$name.png"
+  convert "$tmp/$name.png" -filter point -resize 960x720\! -define png:exclude-chunks=date,time "$out/screenshot-$name.png"
 done
 echo "wrote $out/show-strip.png, $out/screenshot-glow.png and $out/screenshot-credits.png"
