@@ -5,13 +5,13 @@
 #   bash bench/window_bench.sh [BUILD_DIR]      (default: build)
 #   REPS=5 bash bench/window_bench.sh
 #
-# Needs xvfb, xauth and xdotool; the emulator's side is ../shared/bench/dosbox-anchor/run.sh
+# Needs xvfb, xauth and xdotool; the emulator's side is bench/dosbox-anchor/run.sh
 # (it installs dosbox and nasm when run as root). Set ANCHOR= to skip it.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 REPS=${REPS:-3}
-ANCHOR=${ANCHOR-$ROOT/../shared/bench/dosbox-anchor/run.sh}
+ANCHOR=${ANCHOR-$ROOT/bench/dosbox-anchor/run.sh}
 BENCH="$BUILD/bench/window_bench"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -228,6 +228,26 @@ TEST(CaptureOptions, GoodCommandLines) {
   EXPECT_FALSE(b.BreakAfterEvent);
   EXPECT_TRUE(b.NoDriveC);
   EXPECT_TRUE(b.ProgramArgs.empty());
+  EXPECT_FALSE(b.Help);
+
+  // The value in the same word, an unambiguous abbreviation, and -h among other options.
+  CaptureOptions c;
+  ASSERT_TRUE(ParseCaptureOptions({"--seed=7", "--key=5:0,59", "--max=9", "--png=1:x=y.png", "-h", "--", "--"}, c,
+                                  error))
+      << error;
+  EXPECT_EQ(c.Seed, 7u);
+  ASSERT_EQ(c.Keys.size(), 1u);
+  EXPECT_EQ(c.Keys[0].Scan, 59);
+  EXPECT_EQ(c.MaxMs, 9);
+  EXPECT_EQ(c.Pngs[0].Path, "x=y.png");
+  EXPECT_TRUE(c.Help);
+  EXPECT_EQ(c.ProgramArgs, (std::vector<std::string>{"--"}));
+
+  // A second parse starts afresh.
+  CaptureOptions d;
+  ASSERT_TRUE(ParseCaptureOptions({"--version"}, d, error)) << error;
+  EXPECT_TRUE(d.Version);
+  EXPECT_FALSE(d.Seed);
 }
 
 TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
@@ -242,6 +262,8 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
       // Moments past the virtual clock's reach, 9,000,000,000,000 ms, and empty names.
       {"--max-ms", "9000000000001"}, {"--key", "9223372036855"}, {"--break", "9300000000000"},
       {"--png", "9223372036855:f.png"}, {"--trace", ""}, {"--screen", ""}, {"--wav", ""}, {"--drive-c", ""},
+      {"--seed="},          {"--no-drive-c=1"},     {"--help=x"},        {"-x"},
+      {"-hx"},              {"--s", "1"},           {"--seed", "1", "stray", "--", "/?"},
   };
   for (const std::vector<std::string>& args : bad) {
     std::string shown;
@@ -297,10 +319,17 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
   EXPECT_NE(firstLine.find("--key"), std::string::npos) << bad.Err;
   EXPECT_EQ(bad.Err.substr(firstLine.size()).rfind("usage: wx-owl-capture", 0), 0u) << bad.Err;
 
+  // During the static stretch nothing waits for a key; in the glow the show does.
   const Exit late = RunCaptureBinary("--max-ms 2000");
   EXPECT_EQ(late.Status, 124);
   EXPECT_EQ(late.Out, "");
   EXPECT_EQ(std::count(late.Err.begin(), late.Err.end(), '\n'), 1) << late.Err;
+  EXPECT_EQ(late.Err.find("--key"), std::string::npos) << late.Err;
+  const Exit waiting = RunCaptureBinary("--max-ms=20000");
+  EXPECT_EQ(waiting.Status, 124);
+  EXPECT_EQ(std::count(waiting.Err.begin(), waiting.Err.end(), '\n'), 1) << waiting.Err;
+  EXPECT_NE(waiting.Err.find("waits for a key"), std::string::npos) << waiting.Err;
+  EXPECT_NE(waiting.Err.find("--key"), std::string::npos) << waiting.Err;
 
   // Two failures: two lines, each with the program's name.
   const Exit twice = RunCaptureBinary("--no-drive-c --png 0:/nonexistent/a.png --screen /nonexistent/s.json -- /?");
@@ -313,6 +342,26 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
   const Exit beyond = RunCaptureBinary("--max-ms 9300000000000 -- /?");
   EXPECT_EQ(beyond.Status, 2);
   EXPECT_EQ(beyond.Err.rfind("wx-owl-capture: bad value for --max-ms: 9300000000000\n", 0), 0u) << beyond.Err;
+}
+
+TEST(CaptureExecutable, HelpAndVersionGoToStandardOutputWithStatus0) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "WXOWL_BINARY_DIR is not set (run through ctest)";
+  for (const char* help : {"--help", "-h", "--seed 3 --help"}) {
+    const Exit shown = RunCaptureBinary(help);
+    EXPECT_EQ(shown.Status, 0) << help;
+    EXPECT_EQ(shown.Err, "") << help;
+    EXPECT_EQ(shown.Out.rfind("usage: wx-owl-capture", 0), 0u) << help;
+    EXPECT_NE(shown.Out.find("--max-ms"), std::string::npos) << help;
+  }
+  const Exit version = RunCaptureBinary("--version");
+  EXPECT_EQ(version.Status, 0);
+  // "wx-owl-capture MAJOR.MINOR.PATCH" and nothing else.
+  const std::string prefix = "wx-owl-capture ";
+  ASSERT_EQ(version.Out.rfind(prefix, 0), 0u) << version.Out;
+  const std::string number = version.Out.substr(prefix.size());
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.Out;
+  EXPECT_EQ(number.find_first_not_of("0123456789."), number.size() - 1) << version.Out;
+  EXPECT_EQ(number.back(), '\n') << version.Out;
 }
 
 }  // namespace

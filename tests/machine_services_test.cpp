@@ -22,7 +22,8 @@ struct ConsoleFixture : ::testing::Test {
   ConsoleFixture() {
     rig.Host.Watch = [this](const ServiceEvent& e) {
       std::string op(EventName(e.Op));
-      if (e.Find("result")) op += "=" + std::to_string(e.Find("result")->Int);
+      // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "=" + std::to_string().
+      if (e.Find("result")) op.append("=").append(std::to_string(e.Find("result")->Int));
       ops.push_back(op);
     };
   }

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -457,12 +458,16 @@ TEST(TerminalShow, AKeyDuringTheGlowPlaysItToTheEndAndThePageStays) {
   if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
   TempDir dir;
   TmuxPane pane(dir);
-  TerminalRun run(pane, dir, "", "");
+  // Without a sound device the show says so in one line before it takes the screen.
+  TerminalRun run(pane, dir, "SDL_AUDIODRIVER=wxowl-none", "");
   // The static stretch lasts 7.5 s; the glow waits for this key.
   run.WaitUntil(10s);
   pane.Keys("Space");
   ASSERT_EQ(run.Status(60s), 0) << ReadFile(dir.File("stderr"));
   EXPECT_TRUE(run.ModesKept());
+  const std::string note = ReadFile(dir.File("stderr"));
+  EXPECT_EQ(note.rfind("wx-owl: no sound (", 0), 0u) << note;
+  EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << note;
 
   const std::vector<std::string> rows = pane.Rows();
   for (int row = 1; row <= 7; ++row) {
@@ -505,7 +510,8 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
   const Interruption& how = GetParam();
   TempDir dir;
   TmuxPane pane(dir);
-  TerminalRun run(pane, dir, "", "");
+  // Silence chosen by the user needs no word about sound, even where no device is there.
+  TerminalRun run(pane, dir, "WXOWL_SOUND=off SDL_AUDIODRIVER=wxowl-none", "");
   run.WaitUntil(3s);  // in the middle of the static stretch
   const std::string name = how.Name;
   if (name == "CtrlC") {
@@ -524,6 +530,7 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
   const std::vector<std::string> rows = pane.Rows();
   EXPECT_EQ(rows[0].substr(0, 7), "$ bash ");
   EXPECT_EQ(rows[1], how.EchoesBreak ? "^C" : "$");
+  EXPECT_EQ(ReadFile(dir.File("stderr")), "");
 }
 
 // A single Ctrl-C acts at the program's next key poll, when the static stretch is over

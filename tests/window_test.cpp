@@ -304,6 +304,14 @@ class VirtualDisplay {
 
   Window Find(const std::string& title) { return FindWindowByTitle(display_, DefaultRootWindow(display_), title.c_str()); }
 
+  std::string Title(Window w) {
+    char* name = nullptr;
+    if (!XFetchName(display_, w, &name) || !name) return "";
+    std::string title = name;
+    XFree(name);
+    return title;
+  }
+
   // The window's contents as 0x00RRGGBB.
   std::vector<uint32_t> Grab(Window w, int& width, int& height) {
     XWindowAttributes a;
@@ -348,14 +356,14 @@ class VirtualDisplay {
 
 class WindowRun : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& args = {}) {
+  void Start(const std::vector<std::string>& args = {}, const std::vector<std::string>& settings = {}) {
     ASSERT_NE(screen_.X(), nullptr) << "no Xvfb";
     std::vector<std::string> argv = {std::string(std::getenv("WXOWL_BINARY_DIR")) + "/wx-owl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = Spawn(argv,
-                 {"DISPLAY=" + screen_.Name(), "WXOWL_FRONTEND=window", "SDL_AUDIODRIVER=dummy",
-                  "WXOWL_DRIVE_C=" + dir_.Path()},
-                 dir_.Path());
+    std::vector<std::string> env = {"DISPLAY=" + screen_.Name(), "WXOWL_FRONTEND=window", "SDL_AUDIODRIVER=dummy",
+                                    "WXOWL_DRIVE_C=" + dir_.Path()};
+    env.insert(env.end(), settings.begin(), settings.end());
+    pid_ = Spawn(argv, env, dir_.Path());
     started_ = Clock::now();
     for (int i = 0; i < 200 && !window_; ++i) {
       std::this_thread::sleep_for(25ms);
@@ -459,6 +467,7 @@ TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
   // A key during the glow, then the red wash: the face's registers turn red from the bottom
   // of the range upward, the panels carry the flash table's colours, the static is black.
   std::this_thread::sleep_until(staticSeen + 9000ms);
+  EXPECT_EQ(screen_.Title(window_), "WX-OWL - press a key");
   screen_.Key("space");
   const auto key = Clock::now();
   std::set<uint32_t> reds;
@@ -487,6 +496,7 @@ TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
         }
       }
   }
+  EXPECT_EQ(screen_.Title(window_), "WX-OWL");
   EXPECT_GT(faceRed, face * 9 / 10) << face;
   EXPECT_EQ(panelFlash, panel);
   EXPECT_EQ(staticBlack, staticPixels);
@@ -497,12 +507,16 @@ TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
 }
 
 TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
-  // SKEW runs to its end in a moment; the window then shows its text until a key.
-  Start({"/?"});
+  // SKEW runs to its end in a moment; the window, at the size asked for, then shows its text
+  // until a key, and its title says so.
+  Start({"/?"}, {"WXOWL_WINDOW_SIZE=400x300"});
   SleepUntil(3000ms);
   EXPECT_EQ(Exit(0ms), -1) << "the window closed without a key";
+  EXPECT_EQ(screen_.Title(window_), "WX-OWL - ended, press a key or close");
   int w = 0, h = 0;
   const std::vector<uint32_t> pixels = screen_.Grab(window_, w, h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
   int lit = 0;
   for (const uint32_t p : pixels) lit += p != 0;
   EXPECT_GT(lit, 500);  // the closing text is on screen
@@ -521,6 +535,9 @@ TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
   };
   EXPECT_EQ(be32(16), 720u);
   EXPECT_EQ(be32(20), 400u);
+  // Ctrl+F8 mutes; like Ctrl+F5 it is the window's own key and leaves the window open.
+  screen_.Key("ctrl+F8");
+  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(Exit(0ms), -1);
 
   screen_.Key("Return");
@@ -535,6 +552,7 @@ TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   // status 255 and leaves its screen standing.
   SleepUntil(9500ms);
   EXPECT_EQ(Exit(0ms), -1) << "the window closed without a key";
+  EXPECT_EQ(screen_.Title(window_), "WX-OWL - ended, press a key or close");
   screen_.Key("space");
   EXPECT_EQ(Exit(3000ms), 255);
 }

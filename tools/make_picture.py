@@ -5,8 +5,8 @@ Writes assets/picture.raw (52,417 colour indices, byte i-1 of the file being the
 frame-buffer offset i) and assets/picture-preview.png (the picture under a grey ramp for the
 face and the green lettering ramp, scaled three times).
 
-Needs Debian's python3-pil (whose text rendering is FreeType) and python3-numpy, the
-photograph in shared/art/ beside the repository, and the fonts named below.
+Needs Debian's python3-pil (whose text rendering is FreeType) and python3-numpy; reads the
+photograph and the two lettering fonts from assets/source/.
 Run from anywhere: /usr/bin/python3 tools/make_picture.py
 """
 
@@ -17,9 +17,10 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = Path(__file__).resolve().parents[1]
-PHOTO = ROOT.parent / "shared" / "art" / "tawny-owl.png"
-LETTER_FONT = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_I.otf"
-APOSTROPHE_FONT = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_RB.otf"
+SOURCE = ROOT / "assets" / "source"
+PHOTO = SOURCE / "tawny-owl.png"
+LETTER_FONT = str(SOURCE / "LinLibertine_I.otf")
+APOSTROPHE_FONT = str(SOURCE / "LinLibertine_RB.otf")
 
 WIDTH, ROWS = 320, 164
 PICTURE_BYTES = 52417

@@ -1,15 +1,24 @@
 # Installs what the build and the tests need and configures a build folder.
 # Sourced by ./run and ./test; safe to run again and again.
 
-WXOWL_PACKAGES_BUILD="cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev libsdl2-dev libchafa-dev libfftw3-dev"
-# The web host: Emscripten builds it, node and Chromium test it.
-WXOWL_PACKAGES_TEST="xvfb xauth tmux x11-apps imagemagick xdotool emscripten nodejs chromium"
+# The player, wx-owl, alone (./run).
+WXOWL_PACKAGES_PLAYER="cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libchafa-dev"
+# The rest (./test): the test and benchmark libraries, the tools the tests drive, the web
+# host's (Emscripten builds it, node and Chromium test it), and the Debian package's makers
+# and checkers.
+WXOWL_PACKAGES_TEST="libgtest-dev libbenchmark-dev libfftw3-dev libx11-dev xvfb xauth tmux x11-apps imagemagick
+  xdotool emscripten nodejs chromium dpkg-dev file lintian desktop-file-utils appstream man-db"
+
+# The packages of the list that are not installed yet.
+wxowl_missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
 
 wxowl_install() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
+  local missing
+  mapfile -t missing < <(wxowl_missing "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
   local sudo=""
@@ -21,9 +30,15 @@ wxowl_install() {
     { $sudo apt-get update -q >&2 && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2; }
 }
 
-# wxowl_build DIR [CMAKE ARGS...]
+# wxowl_configure DIR [CMAKE ARGS...]: the arguments count when the folder is new, and
+# again whenever they are given.
+wxowl_configure() {
+  local dir="$1"; shift
+  cmake -S "$WXOWL_ROOT" -B "$WXOWL_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# wxowl_build DIR [CMAKE ARGS...]: configures and builds everything, -Werror on as for every test run.
 wxowl_build() {
   local dir="$1"; shift
-  cmake -S "$WXOWL_ROOT" -B "$WXOWL_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-    cmake --build "$WXOWL_ROOT/$dir" -j "$(nproc)"
+  wxowl_configure "$dir" -DBUILD_TESTING=ON -DWXOWL_WERROR=ON "$@" && cmake --build "$WXOWL_ROOT/$dir" -j "$(nproc)"
 }

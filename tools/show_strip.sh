@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of the show at a few moments, from the capture host, and a strip of them for the
-# README (docs/show-strip.png). Needs ImageMagick's montage.
+# Pictures of the show at a few moments, from the capture host: a strip of them for the
+# README (docs/show-strip.png), and the glow and the credits at 960x720 for the AppStream
+# metainfo (docs/screenshot-glow.png, docs/screenshot-credits.png). Needs ImageMagick.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/docs"
@@ -20,4 +21,7 @@ for m in "${moments[@]}"; do
   files+=("$tmp/$name-s.png")
 done
 montage "${files[@]}" -tile 4x2 -geometry 320x240+2+2 -background '#222' "$out/show-strip.png"
-echo "wrote $out/show-strip.png"
+for name in glow credits; do
+  convert "$tmp/$name.png" -filter point -resize 960x720\! -define png:exclude-chunks=date,time "$out/screenshot-$name.png"
+done
+echo "wrote $out/show-strip.png, $out/screenshot-glow.png and $out/screenshot-credits.png"

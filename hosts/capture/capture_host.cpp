@@ -63,6 +63,7 @@ class CaptureHost final : public MachineHost {
       next = next ? std::min(*next, at) : at;
     }
     if (!next) {
+      waitingForKey_ = true;
       AdvanceTo(options_.MaxMs * kNsPerMs + 1);
       return;
     }
@@ -80,6 +81,8 @@ class CaptureHost final : public MachineHost {
 
   void OnEvent(const ServiceEvent& event) override {
     trace_.Write(event, now_, VgaView(video_));
+    if (const EventField* result = event.Find("result"); result && event.Op == EventOp::KeyAvailable)
+      keyPolledInVain_ = !result->Int;
     ++events_;
     if (options_.BreakAfterEvent && *options_.BreakAfterEvent == events_ && machine_) machine_->RequestBreak();
   }
@@ -94,8 +97,7 @@ class CaptureHost final : public MachineHost {
   void AdvanceTo(int64_t ns) {
     TakePictures(ns);
     now_ = ns;
-    if (now_ > options_.MaxMs * kNsPerMs)
-      throw GiveUp{"virtual time passed " + std::to_string(options_.MaxMs) + " ms (--max-ms)"};
+    if (now_ > options_.MaxMs * kNsPerMs) throw GiveUp{MaxMsMessage()};
   }
 
   // Pictures due before `until` show the current state; at the end, every remaining one.
@@ -115,6 +117,14 @@ class CaptureHost final : public MachineHost {
   const std::string& Failures() const { return failures_; }
 
  private:
+  // The glow polls for a key until one comes; without one left to give, it would go on forever.
+  std::string MaxMsMessage() const {
+    std::string message = "virtual time passed " + std::to_string(options_.MaxMs) + " ms (--max-ms)";
+    if ((keyPolledInVain_ || waitingForKey_) && nextKey_ == options_.Keys.size())
+      message += " while the show waits for a key: give one with --key MS, e.g. --key 10000";
+    return message;
+  }
+
   const CaptureOptions& options_;
   VgaAdapter& video_;
   std::function<void(int64_t, bool, uint16_t)> speakerSink_;
@@ -126,6 +136,8 @@ class CaptureHost final : public MachineHost {
   int64_t now_ = 0;
   size_t nextKey_ = 0;
   bool breakGiven_ = false;
+  bool keyPolledInVain_ = false;  // the latest KeyAvailable answered false
+  bool waitingForKey_ = false;    // ReadKeyCode waits with no key left to come
   int64_t events_ = 0;
 };
 

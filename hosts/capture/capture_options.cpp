@@ -1,22 +1,28 @@
 #include "hosts/capture/capture_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 
 namespace wxowl {
 
 const char* const kCaptureUsage =
     "usage: wx-owl-capture [OPTIONS] [-- ARG...]\n"
-    "  --seed N              seed the random generator with N instead of the clock\n"
-    "  --key MS[:CODE[,CODE2]]  a key arrives at virtual time MS (Enter by default; 0,59 is F1)\n"
-    "  --break MS | #N       Ctrl-Break at virtual time MS, or right after the N-th trace event\n"
-    "  --drive-c DIR         the folder that stands for drive C\n"
-    "  --no-drive-c          there is no drive C\n"
-    "  --trace FILE          write every service call as JSON Lines\n"
-    "  --screen FILE         write the final screen as JSON\n"
-    "  --png MS:FILE         write a PNG of the display at virtual time MS (repeatable)\n"
-    "  --wav FILE            write the speaker's sound as a 48 kHz WAV file\n"
-    "  --max-ms N            give up when virtual time passes N ms (default 3600000), status 124\n"
-    "Times (MS, N) run from 0 to 9000000000000 ms, the virtual clock's reach.\n";
+    "  --seed=N                  seed the random generator with N instead of the clock\n"
+    "  --key=MS[:CODE[,CODE2]]   a key arrives at virtual time MS (Enter by default; 0,59 is F1)\n"
+    "  --break=MS | --break=#N   Ctrl-Break at virtual time MS, or right after the N-th trace event\n"
+    "  --drive-c=DIR             the folder that stands for drive C\n"
+    "  --no-drive-c              there is no drive C\n"
+    "  --trace=FILE              write every service call as JSON Lines\n"
+    "  --screen=FILE             write the final screen as JSON\n"
+    "  --png=MS:FILE             write a PNG of the display at virtual time MS (repeatable)\n"
+    "  --wav=FILE                write the speaker's sound as a 48 kHz WAV file\n"
+    "  --max-ms=N                give up when virtual time passes N ms (default 3600000), status 124\n"
+    "  -h, --help                show this text\n"
+    "  --version                 show the version\n"
+    "The words after -- are the program's own command line; a value may also follow its option\n"
+    "as the next word (--seed 5). Times (MS, N) run from 0 to 9000000000000 ms, the virtual\n"
+    "clock's reach.\n";
 
 namespace {
 
@@ -24,23 +30,25 @@ namespace {
 // this is the latest moment an option may name.
 constexpr int64_t kLatestMs = 9'000'000'000'000;
 
-bool Known(std::string_view option) {
-  for (const char* name : {"--seed", "--key", "--break", "--drive-c", "--trace", "--screen", "--wav", "--png",
-                           "--max-ms", "--no-drive-c"})
-    if (option == name) return true;
-  return false;
-}
-
 template <typename T>
 bool Number(std::string_view text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+// A moment of virtual time in milliseconds, within the clock's reach.
+bool Moment(std::string_view text, int64_t& ms) { return Number(text, ms) && ms >= 0 && ms <= kLatestMs; }
+
+// A file or folder name: any text but the empty one.
+bool Name(std::string_view text, std::string& name) {
+  name = text;
+  return !text.empty();
+}
+
 bool ParseKey(std::string_view text, CaptureKey& key) {
   key = {0, 13, 0};
   const size_t colon = text.find(':');
-  if (!Number(text.substr(0, colon), key.Ms) || key.Ms < 0 || key.Ms > kLatestMs) return false;
+  if (!Moment(text.substr(0, colon), key.Ms)) return false;
   if (colon == std::string_view::npos) return true;
   const std::string_view codes = text.substr(colon + 1);
   const size_t comma = codes.find(',');
@@ -52,78 +60,145 @@ bool ParseKey(std::string_view text, CaptureKey& key) {
   return true;
 }
 
+// One long option: its name, whether it takes a value, and what the value does to the options
+// (false: the value is not understood). A new option is one more row here and a usage line.
+struct OptionRow {
+  const char* Name;
+  bool TakesValue;
+  bool (*Apply)(std::string_view value, CaptureOptions& o);
+};
+
+const OptionRow kOptionRows[] = {
+    {"help", false,
+     [](std::string_view, CaptureOptions& o) {
+       o.Help = true;
+       return true;
+     }},
+    {"version", false,
+     [](std::string_view, CaptureOptions& o) {
+       o.Version = true;
+       return true;
+     }},
+    {"seed", true,
+     [](std::string_view v, CaptureOptions& o) {
+       uint32_t seed = 0;
+       if (!Number(v, seed)) return false;
+       o.Seed = seed;
+       return true;
+     }},
+    {"key", true,
+     [](std::string_view v, CaptureOptions& o) {
+       CaptureKey key{};
+       if (!ParseKey(v, key)) return false;
+       o.Keys.push_back(key);
+       return true;
+     }},
+    {"break", true,
+     [](std::string_view v, CaptureOptions& o) {
+       int64_t n = 0;
+       if (v.starts_with('#')) {
+         if (!Number(v.substr(1), n) || n < 1) return false;
+         o.BreakAfterEvent = n;
+       } else {
+         if (!Moment(v, n)) return false;
+         o.BreakMs = n;
+       }
+       return true;
+     }},
+    {"drive-c", true,
+     [](std::string_view v, CaptureOptions& o) {
+       std::string folder;
+       if (!Name(v, folder)) return false;
+       o.DriveC = folder;
+       return true;
+     }},
+    {"no-drive-c", false,
+     [](std::string_view, CaptureOptions& o) {
+       o.NoDriveC = true;
+       return true;
+     }},
+    {"trace", true,
+     [](std::string_view v, CaptureOptions& o) {
+       return Name(v, o.TracePath);
+     }},
+    {"screen", true,
+     [](std::string_view v, CaptureOptions& o) {
+       return Name(v, o.ScreenPath);
+     }},
+    {"png", true,
+     [](std::string_view v, CaptureOptions& o) {
+       const size_t colon = v.find(':');
+       CapturePng png{};
+       if (colon == std::string_view::npos || !Moment(v.substr(0, colon), png.Ms) || colon + 1 == v.size())
+         return false;
+       png.Path = v.substr(colon + 1);
+       o.Pngs.push_back(png);
+       return true;
+     }},
+    {"wav", true,
+     [](std::string_view v, CaptureOptions& o) {
+       return Name(v, o.WavPath);
+     }},
+    {"max-ms", true, [](std::string_view v, CaptureOptions& o) { return Moment(v, o.MaxMs); }},
+};
+
+constexpr int kFirstRow = 256;  // getopt_long's value for row i is kFirstRow + i, clear of short options
+constexpr int kHelpRow = 0;  // -h is --help
+
+std::string Named(int value) {
+  if (value >= kFirstRow) return std::string("--") + kOptionRows[value - kFirstRow].Name;
+  return std::string("-") + char(value);
+}
+
 }  // namespace
 
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option == "--") {
-      options.ProgramArgs.assign(args.begin() + long(i) + 1, args.end());
+  std::vector<std::string> words{"wx-owl-capture"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = int(words.size());
+
+  std::vector<option> longOptions;
+  for (const OptionRow& row : kOptionRows)
+    longOptions.push_back({row.Name, row.TakesValue ? required_argument : no_argument, nullptr,
+                           kFirstRow + int(longOptions.size())});
+  longOptions.push_back({});
+
+  optind = 0;  // a fresh scan, also when called again
+  opterr = 0;  // the errors below are ours, one line each
+  for (;;) {
+    const int before = optind < 1 ? 1 : optind;
+    // "+": the first word that is no option ends the options; ":" reports a missing value.
+    int value = getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr);
+    if (value == -1) {
+      const bool separator = optind == before + 1 && words[size_t(before)] == "--";
+      if (optind < argc && !separator) {
+        error = "unexpected argument " + words[size_t(optind)] + " (the program's own arguments go after --)";
+        return false;
+      }
+      options.ProgramArgs.assign(words.begin() + optind, words.end());
       return true;
     }
-    if (option == "--no-drive-c") {
-      options.NoDriveC = true;
-      continue;
-    }
-    if (!Known(option)) {
-      error = "unknown option " + option;
+    if (value == ':') {
+      error = Named(optopt) + " needs a value";
       return false;
     }
-    if (i + 1 >= args.size()) {
-      error = option + " needs a value";
+    if (value == '?') {
+      error = optopt >= kFirstRow ? Named(optopt) + " takes no value"
+              : optopt != 0       ? "unknown option " + Named(optopt)
+                                  : "unknown option " + words[size_t(optind - 1)];
       return false;
     }
-    const std::string& value = args[++i];
-    bool ok = true;
-    if (option == "--seed") {
-      uint32_t seed = 0;
-      ok = Number(std::string_view(value), seed);
-      options.Seed = seed;
-    } else if (option == "--key") {
-      CaptureKey key{};
-      ok = ParseKey(value, key);
-      options.Keys.push_back(key);
-    } else if (option == "--break") {
-      int64_t n = 0;
-      if (!value.empty() && value[0] == '#') {
-        ok = Number(std::string_view(value).substr(1), n) && n >= 1;
-        options.BreakAfterEvent = n;
-      } else {
-        ok = Number(std::string_view(value), n) && n >= 0 && n <= kLatestMs;
-        options.BreakMs = n;
-      }
-    } else if (option == "--drive-c") {
-      options.DriveC = value;
-      ok = !value.empty();
-    } else if (option == "--trace") {
-      options.TracePath = value;
-      ok = !value.empty();
-    } else if (option == "--screen") {
-      options.ScreenPath = value;
-      ok = !value.empty();
-    } else if (option == "--wav") {
-      options.WavPath = value;
-      ok = !value.empty();
-    } else if (option == "--png") {
-      const size_t colon = value.find(':');
-      CapturePng png{};
-      ok = colon != std::string::npos && Number(std::string_view(value).substr(0, colon), png.Ms) && png.Ms >= 0 &&
-           png.Ms <= kLatestMs &&
-           colon + 1 < value.size();
-      if (ok) png.Path = value.substr(colon + 1);
-      options.Pngs.push_back(png);
-    } else if (option == "--max-ms") {
-      ok = Number(std::string_view(value), options.MaxMs) && options.MaxMs >= 0 && options.MaxMs <= kLatestMs;
-    } else {
-      error = "unknown option " + option;
-      return false;
-    }
-    if (!ok) {
-      error = "bad value for " + option + ": " + value;
+    if (value == 'h') value = kFirstRow + kHelpRow;
+    const OptionRow& row = kOptionRows[value - kFirstRow];
+    const std::string_view text = optarg ? std::string_view(optarg) : std::string_view();
+    if (!row.Apply(text, options)) {
+      error = std::string("bad value for --") + row.Name + ": " + std::string(text);
       return false;
     }
   }
-  return true;
 }
 
 }  // namespace wxowl

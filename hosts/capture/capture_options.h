@@ -31,6 +31,8 @@ struct CaptureOptions {
   std::vector<CapturePng> Pngs;
   int64_t MaxMs = 3'600'000;
   std::vector<std::string> ProgramArgs;
+  bool Help = false;     // -h, --help: the usage on standard output instead of a run
+  bool Version = false;  // --version: the version instead of a run
 };
 
 // False with a one-line reason when the command line is not understood.

@@ -19,6 +19,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx-owl-capture: %s\n%s", error.c_str(), kCaptureUsage);
     return 2;
   }
+  if (options.Help) {
+    std::fputs(kCaptureUsage, stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::puts("wx-owl-capture " WXOWL_VERSION);
+    return 0;
+  }
   const CaptureResult result = RunCapture(options, RunProgram);
   // Each failure on a line of its own, each line saying whose it is.
   for (size_t at = 0; at < result.Error.size();) {

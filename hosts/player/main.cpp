@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "hosts/player/settings.h"
 #include "hosts/process/ending_signals.h"
 #include "hosts/process/process_start.h"
 #include "machine/command_line.h"
@@ -27,6 +28,11 @@ int Play(int argc, char** argv) {
   args.Entry = RunProgram;
   args.CommandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
   args.DriveFolder = DriveFolderFromEnvironment();
+  std::string error;
+  if (!ReadPlayerSettings(std::getenv, args, error)) {
+    std::fprintf(stderr, "wx-owl: %s\n", error.c_str());
+    return 1;
+  }
 
   const char* forced = std::getenv("WXOWL_FRONTEND");
   const std::string_view choice = forced ? forced : "";

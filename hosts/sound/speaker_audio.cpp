@@ -168,6 +168,8 @@ void SpeakerAudio::Fill(float* out, int count) {
     engine_.SetTone(startSample + (double(change.SteadyNs) - blockStartNs_) / kNsPerSample, change.Hz);
   taken_.clear();
   engine_.Render(out, count);
+  // The engine runs on while muted, so that unmuting picks up the tones where they are.
+  if (const float gain = gain_.load(); gain != 1.0f) std::for_each(out, out + count, [gain](float& v) { v *= gain; });
   blockStartNs_ += count * kNsPerSample;
   silent_.store(engine_.Silent());
 }

@@ -39,6 +39,8 @@ class SpeakerAudio final : public SpeakerOutput {
   std::string Failure() const;
   // Whether the sound card is open (and its thread running) now.
   bool DeviceOpen() const { return device_.load() != 0; }
+  // From any thread: the loudness, 1 as the speaker engine renders it, 0 silent.
+  void SetGain(float gain) { gain_.store(gain); }
 
  private:
   struct Change {
@@ -54,6 +56,7 @@ class SpeakerAudio final : public SpeakerOutput {
   const std::chrono::milliseconds idle_;
   std::atomic<SDL_AudioDeviceID> device_{0};
   int64_t delayNs_ = 0;  // how far behind the program the sound card plays
+  std::atomic<float> gain_{1.0f};
 
   mutable std::mutex mutex_;  // guards what follows up to the audio thread's own state
   std::condition_variable wake_;

@@ -183,7 +183,11 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
+  // The sound card opens at the first tone; silence chosen by the user gives the program no
+  // speaker at all, so nothing opens and nothing is said about sound.
   SpeakerAudio speaker;
+  speaker.SetGain(float(args.Volume / 100.0));
+  SpeakerOutput* const speakerOutput = args.Volume > 0 ? &speaker : nullptr;
   auto video = std::make_unique<VgaAdapter>();
   TerminalModes modes(STDIN_FILENO, STDOUT_FILENO);
   OnEnding(&TerminalModes::GiveBackNow);
@@ -191,8 +195,8 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
   Wakeup ended, interrupted;
   OnInterrupt([&interrupted] { interrupted.Raise(); });
-  std::atomic<bool> broke{false}, sounded{false};
-  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, &speaker,
+  std::atomic<bool> broke{false};
+  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speakerOutput,
                         [&](const ServiceEvent& event, const Machine& machine) {
                           const EventOp op = event.Op;
                           if (op == EventOp::SetVideoMode)
@@ -200,7 +204,6 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
                           else if (!presenter.ScreenTaken())
                             stream.Follow(event, machine.ConsoleAttribute);
                           if (op == EventOp::Break) broke.store(true);
-                          if (op == EventOp::SpeakerOn) sounded.store(true);
                           if (op == EventOp::ExitProgram) ended.Raise();
                         });
   presenter.Start();
@@ -214,7 +217,11 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   presenter.Stop();
   // A Ctrl-C that ended the run says ^C, unless the console stream has already echoed it.
   const bool echoed = broke.load() && !presenter.ScreenTaken();
-  presenter.Finish((end.ByCtrlC || broke.load()) && !echoed);
+  // A sound card that failed is said before the page the show leaves, so that the page and
+  // the prompt below it keep their rows.
+  presenter.Finish((end.ByCtrlC || broke.load()) && !echoed, [&speaker] {
+    if (const std::string why = speaker.Failure(); !why.empty()) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
+  });
   modes.Restore();
 
   // What the screen could not say, once the terminal is the shell's again.
@@ -223,8 +230,6 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   if (const std::optional<TerminalSize> cut = presenter.TextCut())
     std::fprintf(stderr, "wx-owl: the terminal had %dx%d cells while the text screen showed; it needs 80x25 to show whole\n",
                  cut->Columns, cut->Rows);
-  if (const std::string why = speaker.Failure(); sounded.load() && !why.empty())
-    std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
   return status;
 }
 

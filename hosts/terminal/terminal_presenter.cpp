@@ -227,11 +227,12 @@ std::optional<TerminalSize> TerminalPresenter::TextCut() const {
   return TerminalSize{int(cut >> 16), int(cut & 0xFFFF)};
 }
 
-void TerminalPresenter::Finish(bool echoBreak) {
+void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& beforePage) {
   const TerminalSize size = Size();
   std::string out;
   if (fullScreen_) {
-    out += LeaveFullScreen();
+    Write(LeaveFullScreen());
+    if (beforePage) beforePage();
     if (video_.Mode() == VideoHardware::TextMode) {
       // The shell's lines go up into the scrollback, and the page stands where DOS had it.
       out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
@@ -245,6 +246,9 @@ void TerminalPresenter::Finish(bool echoBreak) {
   } else {
     out += "\x1b[0m";
     if (echoBreak) out += "^C\n";
+    Write(out);
+    out.clear();
+    if (beforePage) beforePage();
   }
   Write(out);
   TerminalModes::SetFullScreen(false);

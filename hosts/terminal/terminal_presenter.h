@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,7 +60,9 @@ class TerminalPresenter {
   // After Stop: leaves the full screen, and puts the final text page (if the program ended in
   // text mode) into the terminal's own screen, the cursor where the program's stood. Where no
   // page is left, `echoBreak` says ^C for a run that a Ctrl-C ended.
-  void Finish(bool echoBreak);
+  // `beforePage` runs once the alternate screen is left and before the page is drawn: for a
+  // note that should stand above the page.
+  void Finish(bool echoBreak, const std::function<void()>& beforePage = {});
 
   // Figures for the benchmark and the notes at the end.
   uint64_t BytesWritten() const { return bytes_.load(); }

@@ -6,10 +6,12 @@
 // frame.
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine/front_end.h"
 #include "display/vga_timing.h"
@@ -33,13 +35,23 @@ class WindowFrontEnd {
   WindowFrontEnd(SDL_Window* window, std::unique_ptr<WindowCanvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
         presenter_(std::move(canvas), refreshHz),
+        volume_(args.Volume / 100.0),
+        fullscreen_(args.Fullscreen),
         video_(std::make_unique<VgaAdapter>()),
         wakeEvent_(SDL_RegisterEvents(2)) {
     // From the program thread: SDL's event queue may be written from any thread.
     video_->SetWake([type = wakeEvent_] { PushEvent(type); });
-    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, &audio_,
-                                               [type = wakeEvent_ + 1](const ServiceEvent& event, const Machine&) {
+    // The sound card opens at the first tone; silence chosen by the user gives the program no
+    // speaker, so nothing opens and nothing is said about sound.
+    audio_.SetGain(float(volume_));
+    SpeakerOutput* const speaker = args.Volume > 0 ? &audio_ : nullptr;
+    // The glow polls for a key until one comes: a poll that finds none means the show waits.
+    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, speaker,
+                                               [this, type = wakeEvent_ + 1](const ServiceEvent& event, const Machine&) {
                                                  if (event.Op == EventOp::ExitProgram) PushEvent(type);
+                                                 if (event.Op != EventOp::KeyAvailable) return;
+                                                 const EventField* result = event.Find("result");
+                                                 waitingForKey_.store(result && !result->Int);
                                                });
   }
 
@@ -66,6 +78,7 @@ class WindowFrontEnd {
       const bool finished = program_->Finished();
       presenter_.Frame(VgaView(*video_));
       ended_ = finished;
+      ShowState();
     }
     OnInterrupt({});
     if (closed_) program_->Abort(255);
@@ -82,6 +95,16 @@ class WindowFrontEnd {
     SDL_Event event{};
     event.type = type;
     SDL_PushEvent(&event);
+  }
+
+  // The title tells what the show waits for.
+  void ShowState() {
+    const std::string_view title = ended_                  ? "WX-OWL - ended, press a key or close"
+                                   : waitingForKey_.load() ? "WX-OWL - press a key"
+                                                           : "WX-OWL";
+    if (title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title.data());
   }
 
   void WaitForEvents(Clock::time_point deadline) {
@@ -134,6 +157,11 @@ class WindowFrontEnd {
       std::fprintf(stderr, "%s\n", SaveNumberedPicture(".", presenter_.Snapshot().Image()).c_str());
       return;
     }
+    if (ctrl && key.sym == SDLK_F8) {
+      muted_ = !muted_;
+      audio_.SetGain(muted_ ? 0.0f : float(volume_));
+      return;
+    }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
     if (ended_) {
       // The program has returned; a key puts the monitor away.
@@ -150,12 +178,16 @@ class WindowFrontEnd {
 
   SDL_Window* window_;
   WindowPresenter presenter_;
+  double volume_;
+  bool fullscreen_;
   std::unique_ptr<VgaAdapter> video_;
   // The change wake and the program's end, two event types of the window's own.
   const Uint32 wakeEvent_;
   SpeakerAudio audio_;
   std::unique_ptr<ProgramThread> program_;
-  bool closed_ = false, exiting_ = false, ended_ = false, dismissed_ = false, fullscreen_ = false;
+  bool closed_ = false, exiting_ = false, ended_ = false, dismissed_ = false, muted_ = false;
+  std::atomic<bool> waitingForKey_{false};
+  std::string_view title_ = "WX-OWL";
 };
 
 }  // namespace
@@ -177,10 +209,11 @@ int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
   }
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int width = 0, height = 0;
-  OpeningWindowSize(usable.w, usable.h, width, height);
-  SDL_Window* window = SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_RESIZABLE);
+  int width = args.WindowWidth, height = args.WindowHeight;
+  if (width == 0) OpeningWindowSize(usable.w, usable.h, width, height);
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | (args.Fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Window* window =
+      SDL_CreateWindow("WX-OWL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window) {
     whyNot = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
