@@ -39,6 +39,10 @@ void Header(uint8_t* h, uint32_t dataBytes) {
 
 }  // namespace
 
+void ToPcm16(const float* in, int16_t* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = int16_t(std::lround(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
+}
+
 WavRecorder::~WavRecorder() {
   if (file_) std::fclose(file_);
 }
@@ -61,8 +65,7 @@ void WavRecorder::RenderTo(int64_t sample) {
   while (engine_.Position() < sample) {
     const int n = int(std::min<int64_t>(int64_t(block.size()), sample - engine_.Position()));
     engine_.Render(block.data(), n);
-    for (int i = 0; i < n; ++i)
-      pcm[size_t(i)] = int16_t(std::lround(std::clamp(block[size_t(i)], -1.0f, 1.0f) * 32767.0f));
+    ToPcm16(block.data(), pcm.data(), n);
     if (std::fwrite(pcm.data(), sizeof(int16_t), size_t(n), file_) != size_t(n)) writeFailed_ = true;
   }
 }

@@ -32,6 +32,9 @@ class WavRecorder {
   bool writeFailed_ = false;
 };
 
+// Rendered samples as 16-bit PCM, clipped to full scale.
+void ToPcm16(const float* in, int16_t* out, int count);
+
 // Sample position of a moment in nanoseconds: 48 samples a millisecond.
 constexpr double SampleAt(int64_t ns) { return double(ns) * SpeakerEngine::kSampleRate / 1e9; }
 

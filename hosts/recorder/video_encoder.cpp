@@ -1,0 +1,325 @@
+#include "hosts/recorder/video_encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace wxowl {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A pipe whose ends sit above the descriptors the child is given (0 to 3) and close on exec,
+// so that ffmpeg holds only the reading ends it is handed and sees the end of each stream.
+bool HighPipe(int& readEnd, int& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  readEnd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+  writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+  close(fds[0]);
+  close(fds[1]);
+  if (readEnd < 0 || writeEnd < 0) {
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+    return false;
+  }
+  // Room for a whole frame's worth of writing between ffmpeg's reads, where the system allows.
+  fcntl(writeEnd, F_SETPIPE_SZ, 1 << 20);
+  return true;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// An unnamed file above the child's descriptors, for what ffmpeg says.
+int HighTempFile() {
+  FILE* file = std::tmpfile();
+  if (!file) return -1;
+  const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 10);
+  std::fclose(file);
+  return fd;
+}
+
+}  // namespace
+
+bool FfmpegAvailable() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (true) {
+    const size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/ffmpeg";
+    struct stat st{};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return true;
+    if (colon == std::string_view::npos) return false;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+std::string CheckVideoPath(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  }
+  const std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+VideoEncoder::~VideoEncoder() { Abandon(); }
+
+bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, int sampleRate,
+                        std::string& error) {
+  const std::optional<VideoKind> kind = VideoKindFor(path);
+  if (!kind) {
+    error = "not a kind of video this makes (.mp4, .webm, .mkv or .gif): " + path;
+    return false;
+  }
+  if (error = CheckVideoSettings(*kind, settings); !error.empty()) return false;
+  if (!FfmpegAvailable()) {
+    error = "the ffmpeg program is not installed (Debian's package ffmpeg)";
+    return false;
+  }
+  if (const std::string why = CheckVideoPath(path); !why.empty()) {
+    error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  std::string temp = FolderOf(path) + "/." + NameOf(path) + ".XXXXXX";
+  const int tempFd = mkstemp(temp.data());
+  if (tempFd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  close(tempFd);
+  path_ = path;
+  temp_ = temp;
+  settings_ = settings;
+  failed_ = false;
+
+  int videoRead = -1, audioRead = -1;
+  log_ = HighTempFile();
+  const bool sound = wxowl::HasSound(*kind);
+  if (log_ < 0 || !HighPipe(videoRead, video_) || (sound && !HighPipe(audioRead, audio_))) {
+    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    CloseFd(videoRead);
+    Abandon();
+    return false;
+  }
+  const std::vector<std::string> args = FfmpegArguments(*kind, settings, sampleRate, temp_);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, videoRead, 0);
+  if (sound) posix_spawn_file_actions_adddup2(&actions, audioRead, 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, log_, 2);
+  // Its own process group, so that a Ctrl+C meant for us does not end the file early; the
+  // signals as a fresh program has them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const int spawned = posix_spawnp(&pid_, "ffmpeg", &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  CloseFd(videoRead);
+  CloseFd(audioRead);
+  if (spawned != 0) {
+    pid_ = -1;
+    error = std::string("cannot start ffmpeg: ") + std::strerror(spawned);
+    Abandon();
+    return false;
+  }
+  closing_ = false;
+  writer_ = std::thread(&VideoEncoder::WriteFrames, this);
+  return true;
+}
+
+// A write to a pipe that ffmpeg has closed fails with EPIPE instead of ending this program.
+bool VideoEncoder::WriteAll(int fd, const void* data, size_t bytes) {
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  const char* p = static_cast<const char*>(data);
+  bool ok = true;
+  while (bytes > 0) {
+    const ssize_t n = write(fd, p, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    bytes -= size_t(n);
+  }
+  if (!ok && errno == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+void VideoEncoder::WriteFrames() {
+  std::vector<uint32_t> last;
+  while (true) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+    if (queue_.empty()) break;
+    std::vector<uint32_t> next = std::move(queue_.front());
+    queue_.pop_front();
+    if (!next.empty()) {
+      if (!last.empty()) spare_.push_back(std::move(last));
+      last = std::move(next);
+    }
+    changed_.notify_all();
+    lock.unlock();
+    if (!WriteAll(video_, last.data(), last.size() * 4)) {
+      failed_ = true;
+      lock.lock();
+      queue_.clear();
+      changed_.notify_all();
+      break;
+    }
+  }
+  // The end of the frames, for ffmpeg.
+  CloseFd(video_);
+}
+
+bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
+  constexpr size_t kQueued = 12;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.size() < kQueued || failed_; });
+  if (failed_ || !writer_.joinable()) return false;
+  std::vector<uint32_t> frame;
+  if (pixels) {
+    if (!spare_.empty()) {
+      frame = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    frame.assign(pixels, pixels + size_t(settings_.Width) * size_t(settings_.Height));
+    lock.lock();
+  }
+  queue_.push_back(std::move(frame));
+  changed_.notify_all();
+  return true;
+}
+
+bool VideoEncoder::WriteSamples(const int16_t* samples, size_t count) {
+  if (failed_ || audio_ < 0) return false;
+  if (!WriteAll(audio_, samples, count * sizeof(int16_t))) failed_ = true;
+  return !failed_;
+}
+
+void VideoEncoder::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+int VideoEncoder::Wait() {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string VideoEncoder::FfmpegSaid() {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while (log_ >= 0 && (n = pread(log_, buffer, sizeof buffer, off_t(text.size()))) > 0) text.append(buffer, size_t(n));
+  // The last line that says something.
+  size_t end = text.find_last_not_of("\r\n \t");
+  if (end == std::string::npos) return {};
+  const size_t start = text.find_last_of("\r\n", end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+bool VideoEncoder::Finish(std::string& error) {
+  if (pid_ < 0) {
+    error = "the video was not started";
+    return false;
+  }
+  StopWriter();
+  CloseFd(audio_);
+  const int status = Wait();
+  if (status == 0 && !failed_ && std::rename(temp_.c_str(), path_.c_str()) == 0) {
+    temp_.clear();
+    Abandon();
+    return true;
+  }
+  const std::string said = FfmpegSaid();
+  if (status == 0 && !failed_)
+    error = "cannot name the video " + path_ + ": " + std::strerror(errno);
+  else if (!said.empty())
+    error = "ffmpeg: " + said;
+  else if (status < 0)
+    error = "ffmpeg was stopped";
+  else if (status > 0)
+    error = "ffmpeg failed (status " + std::to_string(status) + ")";
+  else
+    error = "ffmpeg stopped reading";
+  Abandon();
+  return false;
+}
+
+void VideoEncoder::Abandon() {
+  // ffmpeg goes first: a frame being written then fails at once.
+  if (pid_ >= 0) kill(pid_, SIGKILL);
+  StopWriter();
+  CloseFd(video_);
+  CloseFd(audio_);
+  if (pid_ >= 0) Wait();
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  CloseFd(log_);
+}
+
+}  // namespace wxowl

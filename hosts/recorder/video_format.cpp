@@ -1,0 +1,95 @@
+#include "hosts/recorder/video_format.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wxowl {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+// What each kind asks of the encoders: H.264 and VP9 in 4:2:0 with BT.709 colours, which is
+// what players expect of any size; FFV1 keeps the RGB dots as they are.
+std::vector<std::string> CodecArguments(VideoKind kind) {
+  const std::vector<std::string> bt709 = {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                          "-colorspace", "bt709", "-color_primaries", "bt709",
+                                          "-color_trc", "bt709"};
+  std::vector<std::string> args;
+  switch (kind) {
+    case VideoKind::Mp4:
+      args = {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "18"};
+      args.insert(args.end(), bt709.begin(), bt709.end());
+      args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "-f", "mp4"});
+      break;
+    case VideoKind::Webm:
+      args = {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
+              "-row-mt", "1"};
+      args.insert(args.end(), bt709.begin(), bt709.end());
+      args.insert(args.end(), {"-c:a", "libopus", "-b:a", "96k", "-f", "webm"});
+      break;
+    case VideoKind::Mkv:
+      args = {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-g", "70", "-pix_fmt", "bgr0",
+              "-c:a", "flac", "-f", "matroska"};
+      break;
+    case VideoKind::Gif:
+      // A palette of its own for every frame, from the colours that frame shows; unchanged
+      // parts of a frame are left to the one before.
+      args = {"-filter_complex",
+              "[0:v]split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];"
+              "[b][p]paletteuse=new=1:dither=none",
+              "-f", "gif", "-loop", "0"};
+      break;
+  }
+  return args;
+}
+
+}  // namespace
+
+std::optional<VideoKind> VideoKindFor(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+  const std::string ext = Lower(path.substr(dot + 1));
+  if (ext == "mp4") return VideoKind::Mp4;
+  if (ext == "webm") return VideoKind::Webm;
+  if (ext == "mkv") return VideoKind::Mkv;
+  if (ext == "gif") return VideoKind::Gif;
+  return std::nullopt;
+}
+
+bool HasSound(VideoKind kind) { return kind != VideoKind::Gif; }
+
+std::string CheckVideoSettings(VideoKind kind, const VideoSettings& settings) {
+  if (settings.Width < 16 || settings.Height < 16 || settings.Width > 7680 || settings.Height > 4320 ||
+      settings.Width % 2 || settings.Height % 2)
+    return "the video's size must be even numbers from 16x16 to 7680x4320";
+  if (settings.Fps < 1 || settings.Fps > 240) return "the video's rate must be 1 to 240 frames a second";
+  // A GIF times its frames in hundredths of a second, and browsers slow down any frame
+  // shorter than two.
+  if (kind == VideoKind::Gif && (100 % settings.Fps != 0 || settings.Fps > 50))
+    return "a GIF's rate must divide 100 and be at most 50 frames a second (1, 2, 4, 5, 10, 20, 25 or 50)";
+  return {};
+}
+
+std::vector<std::string> FfmpegArguments(VideoKind kind, const VideoSettings& settings, int sampleRate,
+                                         const std::string& outPath) {
+  const std::string size = std::to_string(settings.Width) + "x" + std::to_string(settings.Height);
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
+                                   "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
+                                   "-framerate", std::to_string(settings.Fps), "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0",
+                                   "-i", "pipe:0"};
+  if (HasSound(kind))
+    args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "1",
+                             "-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:3"});
+  const std::vector<std::string> codecs = CodecArguments(kind);
+  args.insert(args.end(), codecs.begin(), codecs.end());
+  args.insert(args.end(), {"-y", outPath});
+  return args;
+}
+
+}  // namespace wxowl
