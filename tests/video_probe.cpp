@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace wxowl {
+
 namespace {
 
 std::string Output(const std::string& command) {
@@ -50,3 +52,5 @@ long SoundOnset(const std::vector<int16_t>& sound) {
     if (std::abs(sound[i]) > 3277) return long(i);
   return -1;
 }
+
+}  // namespace wxowl

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace wxowl {
+
 // "video h264", "audio aac", ... one entry a stream, in the file's order.
 std::vector<std::string> VideoStreams(const std::string& path);
 // Every frame decoded as width x height RGB, three bytes a pixel, one after the other.
@@ -13,3 +15,5 @@ std::vector<uint8_t> DecodedFrames(const std::string& path, int width, int heigh
 std::vector<int16_t> DecodedSound(const std::string& path);
 // The first sample louder than a tenth of full scale, or -1.
 long SoundOnset(const std::vector<int16_t>& sound);
+
+}  // namespace wxowl

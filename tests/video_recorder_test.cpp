@@ -13,12 +13,8 @@
 #include "tests/test_support.h"
 #include "tests/video_probe.h"
 
+namespace wxowl {
 namespace {
-
-using wxowl::RecordedPicture;
-using wxowl::SharpScaler;
-using wxowl::VideoRecorder;
-using wxowl::VideoSettings;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -242,3 +238,4 @@ TEST(VideoRecorder, AnEncoderThatFailsHalfwayLeavesNoFile) {
 }
 
 }  // namespace
+}  // namespace wxowl
