@@ -33,8 +33,10 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   State& next = states_[size_t(1 - shown_)];
   const State& shown = states_[size_t(shown_)];
   textFont_ = video.TextFont();
-  // Taken before the copy: a write during the copy is seen again at the next frame.
-  const bool written = video.TakeMemoryWritten() || first_;
+  // Taken before the copy: a write during the copy is seen again at the next frame. A first
+  // picture copies everything and leaves the mark to the snapshots that follow one already
+  // (a PNG taken in the middle of a video must not hide a write from the video's frames).
+  const bool written = first_ || video.TakeMemoryWritten();
   next.Mode = video.Mode();
   video.CopyDac(next.Dac);
   PackPalette(next.Dac, next.Colours);

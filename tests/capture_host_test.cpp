@@ -264,6 +264,9 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
       {"--png", "9223372036855:f.png"}, {"--trace", ""}, {"--screen", ""}, {"--wav", ""}, {"--drive-c", ""},
       {"--seed="},          {"--no-drive-c=1"},     {"--help=x"},        {"-x"},
       {"-hx"},              {"--s", "1"},           {"--seed", "1", "stray", "--", "/?"},
+      {"--video", "v.mp4", "--fps", "x"},          {"--video", "v.mp4", "--size", "640"},
+      {"--video", "v.mp4", "--size", "640x"},      {"--video", "v.mp4", "--size", "x480"},
+      {"--fps", "30"},      {"--size", "640x480"}, {"--video", ""},
   };
   for (const std::vector<std::string>& args : bad) {
     std::string shown;

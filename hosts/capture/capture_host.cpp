@@ -12,6 +12,10 @@
 #include "machine/command_line.h"
 #include "machine/machine.h"
 #include "display/png_writer.h"
+#include "display/screen_snapshot.h"
+#include "display/vga_timing.h"
+#include "hosts/recorder/snapshot_picture.h"
+#include "hosts/recorder/video_recorder.h"
 #include "machine/wav_recorder.h"
 
 namespace wxowl {
@@ -22,15 +26,21 @@ constexpr int64_t kNsPerMs = 1'000'000;
 constexpr int64_t kNsPerBusByte = 1'000'000'000 / kBusBytesPerSecond;
 static_assert(1'000'000'000 % kBusBytesPerSecond == 0, "a bus byte takes a whole number of nanoseconds");
 
+// A video holds the last screen this long after the program ends.
+constexpr int64_t kVideoHoldNs = 2000 * kNsPerMs;
+
 struct GiveUp {
   std::string Why;
 };
 
+// ffmpeg stopped taking the video; the run ends there.
+struct VideoFailed {};
+
 class CaptureHost final : public MachineHost {
  public:
-  CaptureHost(const CaptureOptions& options, VgaAdapter& video,
+  CaptureHost(const CaptureOptions& options, VgaAdapter& video, VideoRecorder* recorder,
               std::function<void(int64_t, bool, uint16_t)> speakerSink)
-      : options_(options), video_(video), speakerSink_(std::move(speakerSink)) {
+      : options_(options), video_(video), recorder_(recorder), speakerSink_(std::move(speakerSink)) {
     pngs_ = options.Pngs;
   }
 
@@ -96,6 +106,7 @@ class CaptureHost final : public MachineHost {
   // The display shows, from now until time moves on, what video memory holds now.
   void AdvanceTo(int64_t ns) {
     TakePictures(ns);
+    if (!Record(ns)) throw VideoFailed{};
     now_ = ns;
     if (now_ > options_.MaxMs * kNsPerMs) throw GiveUp{MaxMsMessage()};
   }
@@ -114,6 +125,19 @@ class CaptureHost final : public MachineHost {
     }
   }
 
+  // The video's frames due before `until` (and within --max-ms), each showing the display at
+  // its own moment: the blink phases follow the VGA's frames.
+  bool Record(int64_t until) {
+    if (!recorder_) return true;
+    return recorder_->AdvanceTo(std::min(until, options_.MaxMs * kNsPerMs), [this](int64_t at) {
+      const bool changed = snapshot_.Take(VgaView(video_), VgaFrameAt(at));
+      return SnapshotPicture(snapshot_, changed, dots_);
+    });
+  }
+
+  // The video ends with the last screen held a moment.
+  void EndVideo() { Record(now_ + kVideoHoldNs); }
+
   const std::string& Failures() const { return failures_; }
 
  private:
@@ -127,6 +151,9 @@ class CaptureHost final : public MachineHost {
 
   const CaptureOptions& options_;
   VgaAdapter& video_;
+  VideoRecorder* recorder_;
+  ScreenSnapshot snapshot_;
+  std::vector<uint32_t> dots_;
   std::function<void(int64_t, bool, uint16_t)> speakerSink_;
   Machine* machine_ = nullptr;
   TraceWriter trace_;
@@ -159,6 +186,23 @@ bool WriteText(const std::string& path, const std::string& text) {
 CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
   CaptureResult result;
   auto video = std::make_unique<VgaAdapter>();
+  // The video first: everything that can be wrong with it is found before any file is made.
+  std::optional<VideoRecorder> recorder;
+  if (!options.VideoPath.empty()) {
+    VideoSettings settings = DefaultVideoSettings(options.VideoPath);
+    if (options.Fps) settings.Fps = *options.Fps;
+    if (options.Size) std::tie(settings.Width, settings.Height) = *options.Size;
+    std::string why;
+    if (!recorder.emplace().Open(options.VideoPath, settings, why)) {
+      result.Status = 2;
+      result.Error = why;
+      return result;
+    }
+    speakerSink = [&recorder, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
+      recorder->SetTone(ns, on ? hz : 0);
+      if (sink) sink(ns, on, hz);
+    };
+  }
   // Made only when asked for: its band-limited step table takes a few milliseconds to work out.
   std::optional<WavRecorder> wav;
   int64_t lastToneNs = 0;
@@ -175,7 +219,7 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
       if (sink) sink(ns, on, hz);
     };
   }
-  CaptureHost host(options, *video, std::move(speakerSink));
+  CaptureHost host(options, *video, recorder ? &*recorder : nullptr, std::move(speakerSink));
   if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
     result.Status = 2;
     result.Error = "cannot write the trace " + options.TracePath;
@@ -192,6 +236,8 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     } catch (const GiveUp& giveUp) {
       result.Status = 124;
       result.Error = giveUp.Why;
+    } catch (const VideoFailed&) {
+      result.Status = 2;
     }
   }
   host.TakePictures(INT64_MAX);
@@ -202,6 +248,12 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
     std::string why;
     if (!wav->Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
+  }
+  if (recorder) {
+    std::string why;
+    // After ffmpeg has failed, Finish says what it said.
+    host.EndVideo();
+    if (!recorder->Finish(why)) failures += "cannot write the video " + options.VideoPath + ": " + why + "\n";
   }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + ": " + host.Trace().Error() + "\n";
   if (!options.ScreenPath.empty() && !WriteText(options.ScreenPath, ScreenJson(VgaView(*video))))

@@ -17,6 +17,11 @@ const char* const kCaptureUsage =
     "  --screen=FILE             write the final screen as JSON\n"
     "  --png=MS:FILE             write a PNG of the display at virtual time MS (repeatable)\n"
     "  --wav=FILE                write the speaker's sound as a 48 kHz WAV file\n"
+    "  --video=FILE              write the display and its sound as a video: .mp4 (H.264, AAC),\n"
+    "                            .webm (VP9, Opus), .mkv (lossless FFV1, FLAC), .gif or .webp\n"
+    "                            (animated, silent); made by the ffmpeg program\n"
+    "  --fps=N                   the video's frames a second (default 70; a GIF's 50)\n"
+    "  --size=WxH                the video's size (default 1440x1080); the picture fills its 4:3 box\n"
     "  --max-ms=N                give up when virtual time passes N ms (default 3600000), status 124\n"
     "  -h, --help                show this text\n"
     "  --version                 show the version\n"
@@ -139,6 +144,26 @@ const OptionRow kOptionRows[] = {
      [](std::string_view v, CaptureOptions& o) {
        return Name(v, o.WavPath);
      }},
+    {"video", true,
+     [](std::string_view v, CaptureOptions& o) {
+       return Name(v, o.VideoPath);
+     }},
+    {"fps", true,
+     [](std::string_view v, CaptureOptions& o) {
+       int fps = 0;
+       if (!Number(v, fps)) return false;
+       o.Fps = fps;
+       return true;
+     }},
+    {"size", true,
+     [](std::string_view v, CaptureOptions& o) {
+       const size_t x = v.find('x');
+       std::pair<int, int> size;
+       if (x == std::string_view::npos || !Number(v.substr(0, x), size.first) || !Number(v.substr(x + 1), size.second))
+         return false;
+       o.Size = size;
+       return true;
+     }},
     {"max-ms", true, [](std::string_view v, CaptureOptions& o) { return Moment(v, o.MaxMs); }},
 };
 
@@ -179,6 +204,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         return false;
       }
       options.ProgramArgs.assign(words.begin() + optind, words.end());
+      if (options.VideoPath.empty() && (options.Fps || options.Size)) {
+        error = "--fps and --size are for --video";
+        return false;
+      }
       return true;
     }
     if (value == ':') {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wxowl {
@@ -29,6 +30,9 @@ struct CaptureOptions {
   std::string ScreenPath;
   std::string WavPath;
   std::vector<CapturePng> Pngs;
+  std::string VideoPath;
+  std::optional<int> Fps;  // unset: the kind of video's own default
+  std::optional<std::pair<int, int>> Size;  // unset: the default size
   int64_t MaxMs = 3'600'000;
   std::vector<std::string> ProgramArgs;
   bool Help = false;     // -h, --help: the usage on standard output instead of a run

@@ -119,6 +119,10 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The file gets the mode any new file would have, not mkstemp's private one.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(tempFd, 0666 & ~mask);
   close(tempFd);
   path_ = path;
   temp_ = temp;

@@ -22,7 +22,7 @@ std::vector<std::string> CodecArguments(VideoKind kind) {
   std::vector<std::string> args;
   switch (kind) {
     case VideoKind::Mp4:
-      args = {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "18"};
+      args = {"-c:v", "libx264", "-preset", "superfast", "-crf", "20"};
       args.insert(args.end(), bt709.begin(), bt709.end());
       args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "-f", "mp4"});
       break;
@@ -63,6 +63,12 @@ std::optional<VideoKind> VideoKindFor(std::string_view path) {
 }
 
 bool HasSound(VideoKind kind) { return kind != VideoKind::Gif; }
+
+VideoSettings DefaultVideoSettings(std::string_view path) {
+  VideoSettings settings;
+  if (VideoKindFor(path) == VideoKind::Gif) settings.Fps = kGifDefaultFps;
+  return settings;
+}
 
 std::string CheckVideoSettings(VideoKind kind, const VideoSettings& settings) {
   if (settings.Width < 16 || settings.Height < 16 || settings.Width > 7680 || settings.Height > 4320 ||

@@ -21,6 +21,8 @@ constexpr int kGifDefaultFps = 50;
 // By the name's extension, in any case: .mp4, .webm, .mkv or .gif.
 std::optional<VideoKind> VideoKindFor(std::string_view path);
 bool HasSound(VideoKind kind);
+// The defaults for a file of this name: a GIF's rate is its own.
+VideoSettings DefaultVideoSettings(std::string_view path);
 // Empty when the settings suit the kind, else a one-line reason.
 std::string CheckVideoSettings(VideoKind kind, const VideoSettings& settings);
 // ffmpeg's command line: raw 0x00RRGGBB frames on its standard input, and for a kind with
