@@ -36,6 +36,8 @@ class ProgramThread final : private MachineHost {
   // Ends the run at once with this status; the program thread stops at its next service call.
   void Abort(int status);
   bool BreakPending() const { return machine_.BreakPending(); }
+  // The program clock's time now, as the speaker's changes are stamped.
+  double ClockMs() const { return time_.NowMs(); }
   // The report line of a failed file operation, once the program has ended with one.
   std::string FailureLine() const;
 

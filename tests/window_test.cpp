@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "display/colour.h"
@@ -25,6 +27,7 @@
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
+#include "tests/video_probe.h"
 #include "tests/x11_window_search.h"
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
@@ -217,14 +220,14 @@ TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
   }
 }
 
-// Ctrl+F5's pictures: numbered on, and on a full disk no half picture under any name and the
-// disk's own reason.
+// Ctrl+F5's pictures, each with its 4:3 enlargement: numbered on, and on a full disk no half
+// picture under any name and the disk's own reason.
 TEST(PictureFile, NumberedOnAndNoHalfPictureOnAFullDisk) {
   ScreenImage image{720, 400, std::vector<uint32_t>(720 * 400)};
   TempDir plain;
-  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl000.png");
-  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl001.png");
-  EXPECT_EQ(std::distance(fs::directory_iterator(plain.Path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl000.png and wxowl000-4x3.png");
+  EXPECT_EQ(SaveNumberedPicture(plain.Path(), image), "wx-owl: screen saved as wxowl001.png and wxowl001-4x3.png");
+  EXPECT_EQ(std::distance(fs::directory_iterator(plain.Path()), fs::directory_iterator()), 4);
 
   // Noise does not compress: about 860 KB of PNG against 64 KB of disk.
   std::mt19937 random(1);
@@ -521,25 +524,67 @@ TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
   for (const uint32_t p : pixels) lit += p != 0;
   EXPECT_GT(lit, 500);  // the closing text is on screen
 
-  // Ctrl+F5 saves the screen as drawn, 720x400 in text mode, and leaves the window open.
+  // Ctrl+F5 saves the screen as drawn, 720x400 in text mode, and beside it as a 4:3 monitor
+  // shows it at 1440x1080; the window stays open.
   screen_.Key("ctrl+F5");
-  const std::string png = dir_.File("wxowl000.png");
-  for (int i = 0; i < 100 && !FileExists(png); ++i) std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(100ms);
-  const std::string bytes = ReadFile(png);
-  ASSERT_GT(bytes.size(), 24u);
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  const auto be32 = [&](size_t at) {
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-  };
-  EXPECT_EQ(be32(16), 720u);
-  EXPECT_EQ(be32(20), 400u);
+  for (const auto& [name, width, height] :
+       {std::tuple{"wxowl000.png", 720u, 400u}, std::tuple{"wxowl000-4x3.png", 1440u, 1080u}}) {
+    SCOPED_TRACE(name);
+    const std::string png = dir_.File(name);
+    for (int i = 0; i < 100 && !FileExists(png); ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    const std::string bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+      return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+             uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), width);
+    EXPECT_EQ(be32(20), height);
+  }
   // Ctrl+F8 mutes; like Ctrl+F5 it is the window's own key and leaves the window open.
   screen_.Key("ctrl+F8");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(Exit(0ms), -1);
 
+  screen_.Key("Return");
+  EXPECT_EQ(Exit(3000ms), 0);
+}
+
+// Ctrl+Alt+F5 (or Ctrl+Shift+F5) records what the window shows to the capture folder's next
+// number, and the title says so while it lasts.
+TEST_F(WindowRun, CtrlAltF5RecordsTheWindowToANumberedVideoInTheCaptureFolder) {
+  TempDir folder;
+  { std::ofstream(folder.File("wxowl000.mp4")) << "taken"; }
+  Start({"/?"}, {"WXOWL_CAPTURE_DIR=" + folder.Path()});
+  // An X server keeps Ctrl+Alt+F1..F12 to switch consoles unless told otherwise, as desktops
+  // do; on those Ctrl+Shift+F5 does the same.
+  const pid_t keymap = Spawn({"setxkbmap", "-option", "srvrkeys:none"}, {"DISPLAY=" + screen_.Name()}, "");
+  ASSERT_EQ(WaitExit(keymap, 5000ms), 0);
+  SleepUntil(2000ms);
+  screen_.Key("ctrl+alt+F5");
+  Window titled = 0;
+  for (int i = 0; i < 100 && !titled; ++i, std::this_thread::sleep_for(20ms))
+    titled = screen_.Find("WX-OWL - recording " + folder.File("wxowl001.mp4"));
+  EXPECT_NE(titled, 0u) << "the title says it records";
+  std::this_thread::sleep_for(1500ms);
+  screen_.Key("ctrl+shift+F5");
+  const std::string video = folder.File("wxowl001.mp4");
+  for (int i = 0; i < 250 && !FileExists(video); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(screen_.Find("WX-OWL - recording"), 0u) << "the title says it no longer records";
+  ASSERT_TRUE(FileExists(video));
+  EXPECT_EQ(VideoStreams(video), (std::vector<std::string>{"video h264", "audio aac"}));
+  // About a second and a half at 70 frames a second, each the closing text on black.
+  const std::vector<uint8_t> frames = DecodedFrames(video, 144, 108);
+  const size_t frameBytes = 144 * 108 * 3;
+  EXPECT_GT(frames.size() / frameBytes, 70u);
+  EXPECT_LT(frames.size() / frameBytes, 250u);
+  for (size_t f = 0; f < frames.size() / frameBytes; f += 20) {
+    int lit = 0;
+    for (size_t i = f * frameBytes; i < (f + 1) * frameBytes; i += 3) lit += frames[i] > 96;
+    EXPECT_GT(lit, 100) << "frame " << f;
+  }
   screen_.Key("Return");
   EXPECT_EQ(Exit(3000ms), 0);
 }

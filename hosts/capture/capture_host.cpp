@@ -14,7 +14,6 @@
 #include "display/png_writer.h"
 #include "display/screen_snapshot.h"
 #include "display/vga_timing.h"
-#include "hosts/recorder/snapshot_picture.h"
 #include "hosts/recorder/video_recorder.h"
 #include "machine/wav_recorder.h"
 
@@ -130,8 +129,8 @@ class CaptureHost final : public MachineHost {
   bool Record(int64_t until) {
     if (!recorder_) return true;
     return recorder_->AdvanceTo(std::min(until, options_.MaxMs * kNsPerMs), [this](int64_t at) {
-      const bool changed = snapshot_.Take(VgaView(video_), VgaFrameAt(at));
-      return SnapshotPicture(snapshot_, changed, dots_);
+      if (!snapshot_.Take(VgaView(video_), VgaFrameAt(at))) return RecordedPicture{};
+      return RecordedPicture{snapshot_.Picture(), snapshot_.Width(), snapshot_.Height()};
     });
   }
 
@@ -153,7 +152,6 @@ class CaptureHost final : public MachineHost {
   VgaAdapter& video_;
   VideoRecorder* recorder_;
   ScreenSnapshot snapshot_;
-  std::vector<uint32_t> dots_;
   std::function<void(int64_t, bool, uint16_t)> speakerSink_;
   Machine* machine_ = nullptr;
   TraceWriter trace_;

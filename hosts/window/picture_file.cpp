@@ -3,28 +3,43 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "display/png_writer.h"
+#include "hosts/recorder/sharp_scaler.h"
+#include "hosts/recorder/video_format.h"
+#include "hosts/window/capture_folder.h"
 
 namespace wxowl {
 
-std::string SaveNumberedPicture(const std::string& folder, const ScreenImage& image) {
-  std::string name;
-  for (int n = 0; n < 1000 && name.empty(); ++n) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "wxowl%03d.png", n);
-    std::error_code ec;
-    if (!std::filesystem::exists(folder + "/" + buffer, ec)) name = buffer;
-  }
-  if (name.empty()) return "wx-owl: cannot save the screen: 1000 pictures already";
-  const std::string path = folder + "/" + name, part = path + ".part";
-  std::string error;
-  if (WritePng(part, image, error) && std::rename(part.c_str(), path.c_str()) == 0)
-    return "wx-owl: screen saved as " + name;
+namespace {
+
+bool WriteWhole(const std::string& path, const ScreenImage& image, std::string& error) {
+  const std::string part = path + ".part";
+  if (WritePng(part, image, error) && std::rename(part.c_str(), path.c_str()) == 0) return true;
   if (error.empty()) error = std::strerror(errno);
   std::remove(part.c_str());
-  return "wx-owl: cannot save the screen as " + name + ": " + error;
+  return false;
+}
+
+ScreenImage FourThree(const ScreenImage& image) {
+  const VideoSettings size;
+  ScreenImage large{size.Width, size.Height, std::vector<uint32_t>(size_t(size.Width) * size_t(size.Height))};
+  SharpScaler().Scale(image.Pixels.data(), image.Width, image.Height, large.Pixels.data(), large.Width,
+                      large.Height);
+  return large;
+}
+
+}  // namespace
+
+std::string SaveNumberedPicture(const std::string& folder, const ScreenImage& image) {
+  const std::string path = NextCaptureName(folder, ".png");
+  if (path.empty()) return "wx-owl: cannot save the screen: 1000 pictures already";
+  const std::string name = path.substr(folder.size() + 1), large = name.substr(0, name.size() - 4) + "-4x3.png";
+  std::string error;
+  if (!WriteWhole(path, image, error)) return "wx-owl: cannot save the screen as " + name + ": " + error;
+  if (!WriteWhole(folder + "/" + large, FourThree(image), error))
+    return "wx-owl: screen saved as " + name + ", but not as " + large + ": " + error;
+  return "wx-owl: screen saved as " + name + " and " + large;
 }
 
 }  // namespace wxowl

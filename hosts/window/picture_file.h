@@ -1,5 +1,6 @@
 // The pictures Ctrl+F5 saves: wxowlNNN.png in a folder, numbered on from those already there,
-// as DOS emulators name theirs.
+// as DOS emulators name theirs, and beside it wxowlNNN-4x3.png, the screen as a 4:3 monitor
+// shows it at the video recorder's size.
 #pragma once
 
 #include <string>
@@ -8,9 +9,9 @@
 
 namespace wxowl {
 
-// Writes the image under a temporary name and gives it its own name only once it is whole, so
-// that a full disk leaves no half picture behind. Gives the one-line note for standard error:
-// the name saved, or why nothing was.
+// Writes each picture under a temporary name and gives it its own name only once it is whole,
+// so that a full disk leaves no half picture behind. Gives the one-line note for standard
+// error: the names saved, or why not.
 std::string SaveNumberedPicture(const std::string& folder, const ScreenImage& image);
 
 }  // namespace wxowl

@@ -21,6 +21,8 @@
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/picture_file.h"
+#include "hosts/window/capture_folder.h"
+#include "hosts/window/live_recording.h"
 #include "hosts/window/presenter.h"
 #include "display/screen_fit.h"
 
@@ -45,8 +47,10 @@ class WindowFrontEnd {
     // speaker, so nothing opens and nothing is said about sound.
     audio_.SetGain(float(volume_));
     SpeakerOutput* const speaker = args.Volume > 0 ? &audio_ : nullptr;
+    // A recording hears the speaker whatever the volume.
+    recording_ = std::make_unique<LiveRecording>(speaker);
     // The glow polls for a key until one comes: a poll that finds none means the show waits.
-    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, speaker,
+    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, recording_.get(),
                                                [this, type = wakeEvent_ + 1](const ServiceEvent& event, const Machine&) {
                                                  if (event.Op == EventOp::ExitProgram) PushEvent(type);
                                                  if (event.Op != EventOp::KeyAvailable) return;
@@ -76,10 +80,12 @@ class WindowFrontEnd {
       if (closed_ || Clock::now() < deadline) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
       const bool finished = program_->Finished();
-      presenter_.Frame(VgaView(*video_));
+      const bool drew = presenter_.Frame(VgaView(*video_));
+      recording_->Frame(presenter_.Snapshot(), drew, program_->ClockMs());
       ended_ = finished;
       ShowState();
     }
+    recording_->Stop(program_->ClockMs());
     OnInterrupt({});
     if (closed_) program_->Abort(255);
     const int status = program_->Join();
@@ -146,15 +152,20 @@ class WindowFrontEnd {
 
   void Key(const SDL_Keysym& key) {
     const uint16_t mod = key.mod;
-    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+    const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT, shift = mod & KMOD_SHIFT;
     if ((alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) || key.sym == SDLK_F11) {
       fullscreen_ = !fullscreen_;
       SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       presenter_.Redraw();
       return;
     }
+    // Desktops that keep Ctrl+Alt+F5 to switch consoles leave Ctrl+Shift+F5.
+    if (ctrl && (alt || shift) && key.sym == SDLK_F5) {
+      ToggleRecording();
+      return;
+    }
     if (ctrl && key.sym == SDLK_F5) {
-      std::fprintf(stderr, "%s\n", SaveNumberedPicture(".", presenter_.Snapshot().Image()).c_str());
+      std::fprintf(stderr, "%s\n", SaveNumberedPicture(CaptureFolder(), presenter_.Snapshot().Image()).c_str());
       return;
     }
     if (ctrl && key.sym == SDLK_F8) {
@@ -176,6 +187,23 @@ class WindowFrontEnd {
     if (bios) program_->PushKey(bios->Code, bios->Scan);
   }
 
+  // Ctrl+Alt+F5: recording starts with the picture shown now; the title says while it lasts.
+  void ToggleRecording() {
+    const double now = program_->ClockMs();
+    if (recording_->Recording()) {
+      recording_->Stop(now);
+      SDL_SetWindowTitle(window_, "WX-OWL");
+      return;
+    }
+    std::string why;
+    if (!recording_->Start(now, why)) {
+      std::fprintf(stderr, "wx-owl: cannot record: %s\n", why.c_str());
+      return;
+    }
+    recording_->Frame(presenter_.Snapshot(), true, now);
+    SDL_SetWindowTitle(window_, ("WX-OWL - recording " + recording_->Path()).c_str());
+  }
+
   SDL_Window* window_;
   WindowPresenter presenter_;
   double volume_;
@@ -184,6 +212,7 @@ class WindowFrontEnd {
   // The change wake and the program's end, two event types of the window's own.
   const Uint32 wakeEvent_;
   SpeakerAudio audio_;
+  std::unique_ptr<LiveRecording> recording_;  // between the program and the sound card
   std::unique_ptr<ProgramThread> program_;
   bool closed_ = false, exiting_ = false, ended_ = false, dismissed_ = false, muted_ = false;
   std::atomic<bool> waitingForKey_{false};
