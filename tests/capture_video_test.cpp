@@ -55,8 +55,9 @@ TEST(CaptureVideo, TheWholeShowFrameForFrameWithTheSoundSampleForSample) {
 
   for (const auto& [ms, graphics] : moments) {
     SCOPED_TRACE(ms);
-    const std::vector<uint8_t> expected = graphics ? ScaledPng(dir.File(std::to_string(ms) + ".png"), 320, 200, kWidth, kHeight)
-                                                   : ScaledPng(dir.File(std::to_string(ms) + ".png"), 720, 400, kWidth, kHeight);
+    const std::string png = dir.File(std::to_string(ms) + ".png");
+    const std::vector<uint8_t> expected =
+        graphics ? ScaledPng(png, 320, 200, kWidth, kHeight) : ScaledPng(png, 720, 400, kWidth, kHeight);
     const uint8_t* frame = &video[size_t(ms * kFps / 1000) * frameBytes];
     long differing = 0;
     for (size_t i = 0; i < frameBytes; ++i) differing += frame[i] != expected[i];

@@ -47,6 +47,22 @@ std::vector<int16_t> DecodedSound(const std::string& path) {
   return sound;
 }
 
+std::vector<AnimationSpan> AnimationSpans(const std::string& path) {
+  std::istringstream lines(Output("convert '" + path +
+                                  "' -coalesce -format '%T %[fx:int(255*p{w/2,h/2}.r)] %[fx:int(255*p{w/2,h/2}.g)] "
+                                  "%[fx:int(255*p{w/2,h/2}.b)]\\n' info:"));
+  std::vector<AnimationSpan> spans;
+  int ticks = 0, r = 0, g = 0, b = 0;
+  while (lines >> ticks >> r >> g >> b) {
+    const auto centre = uint32_t(r << 16 | g << 8 | b);
+    if (!spans.empty() && spans.back().Centre == centre)
+      spans.back().Centiseconds += ticks;
+    else
+      spans.push_back({ticks, centre});
+  }
+  return spans;
+}
+
 long SoundOnset(const std::vector<int16_t>& sound) {
   for (size_t i = 0; i < sound.size(); ++i)
     if (std::abs(sound[i]) > 3277) return long(i);

@@ -138,6 +138,7 @@ TEST(VideoRecorder, EachKindHoldsEveryFrameAndItsSoundInStep) {
       {"show.WEBM", {"video vp9", "audio opus"}, false},
       {"show.mkv", {"video ffv1", "audio flac"}, true},
       {"show.gif", {"video gif"}, false},
+      {"show.webp", {"video webp"}, false},
   };
   constexpr int kFps = 20, kWidth = 320, kHeight = 240;
   for (const Case& c : cases) {
@@ -163,6 +164,16 @@ TEST(VideoRecorder, EachKindHoldsEveryFrameAndItsSoundInStep) {
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{c.Name}) << "no temporary file is left";
 
     EXPECT_EQ(VideoStreams(path), c.Streams);
+    if (c.Streams[0] == "video webp") {
+      // Its identical frames are merged: a second of red, then a second of blue.
+      const std::vector<AnimationSpan> spans = AnimationSpans(path);
+      ASSERT_EQ(spans.size(), 2u);
+      EXPECT_EQ(spans[0].Centiseconds, 100);
+      EXPECT_EQ(spans[1].Centiseconds, 100);
+      EXPECT_GT(spans[0].Centre >> 16, 240u);
+      EXPECT_GT(spans[1].Centre & 0xFF, 240u);
+      continue;
+    }
     const std::vector<uint8_t> frames = DecodedFrames(path, kWidth, kHeight);
     const size_t frameBytes = size_t(kWidth) * kHeight * 3;
     ASSERT_EQ(frames.size(), 2 * kFps * frameBytes);
@@ -193,7 +204,7 @@ TEST(VideoRecorder, WhatCannotWorkIsRefusedInOneLineBeforeAnyFile) {
   };
   const std::string path = std::getenv("PATH");
   const Case cases[] = {
-      {dir.File("show.avi"), {}, path, "not a kind of video this makes (.mp4, .webm, .mkv or .gif)"},
+      {dir.File("show.avi"), {}, path, "not a kind of video this makes (.mp4, .webm, .mkv, .gif or .webp)"},
       {dir.File("show"), {}, path, "not a kind of video"},
       {dir.File("no/such/folder/show.mp4"), {}, path, "No such file or directory"},
       {dir.File("taken.mp4"), {}, path, "it is a folder"},

@@ -101,7 +101,7 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
                         std::string& error) {
   const std::optional<VideoKind> kind = VideoKindFor(path);
   if (!kind) {
-    error = "not a kind of video this makes (.mp4, .webm, .mkv or .gif): " + path;
+    error = "not a kind of video this makes (.mp4, .webm, .mkv, .gif or .webp): " + path;
     return false;
   }
   if (error = CheckVideoSettings(*kind, settings); !error.empty()) return false;
@@ -278,12 +278,14 @@ std::string VideoEncoder::FfmpegSaid() {
   std::string text;
   char buffer[4096];
   ssize_t n;
-  while (log_ >= 0 && (n = pread(log_, buffer, sizeof buffer, off_t(text.size()))) > 0) text.append(buffer, size_t(n));
+  while (log_ >= 0 && (n = pread(log_, buffer, sizeof buffer, off_t(text.size()))) > 0)
+    text.append(buffer, size_t(n));
   // The last line that says something.
-  size_t end = text.find_last_not_of("\r\n \t");
+  const size_t end = text.find_last_not_of("\r\n \t");
   if (end == std::string::npos) return {};
-  const size_t start = text.find_last_of("\r\n", end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  const size_t newline = text.find_last_of("\r\n", end);
+  const size_t start = newline == std::string::npos ? 0 : newline + 1;
+  return text.substr(start, end + 1 - start);
 }
 
 bool VideoEncoder::Finish(std::string& error) {

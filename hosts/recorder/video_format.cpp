@@ -44,6 +44,9 @@ std::vector<std::string> CodecArguments(VideoKind kind) {
               "[b][p]paletteuse=new=1:dither=none",
               "-f", "gif", "-loop", "0"};
       break;
+    case VideoKind::Webp:
+      args = {"-c:v", "libwebp_anim", "-quality", "50", "-loop", "0", "-f", "webp"};
+      break;
   }
   return args;
 }
@@ -59,10 +62,11 @@ std::optional<VideoKind> VideoKindFor(std::string_view path) {
   if (ext == "webm") return VideoKind::Webm;
   if (ext == "mkv") return VideoKind::Mkv;
   if (ext == "gif") return VideoKind::Gif;
+  if (ext == "webp") return VideoKind::Webp;
   return std::nullopt;
 }
 
-bool HasSound(VideoKind kind) { return kind != VideoKind::Gif; }
+bool HasSound(VideoKind kind) { return kind != VideoKind::Gif && kind != VideoKind::Webp; }
 
 VideoSettings DefaultVideoSettings(std::string_view path) {
   VideoSettings settings;
@@ -85,13 +89,14 @@ std::string CheckVideoSettings(VideoKind kind, const VideoSettings& settings) {
 std::vector<std::string> FfmpegArguments(VideoKind kind, const VideoSettings& settings, int sampleRate,
                                          const std::string& outPath) {
   const std::string size = std::to_string(settings.Width) + "x" + std::to_string(settings.Height);
+  // The raw inputs are described in full, so ffmpeg need not wait for data to work them out.
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
                                    "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
-                                   "-framerate", std::to_string(settings.Fps), "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0",
-                                   "-i", "pipe:0"};
+                                   "-framerate", std::to_string(settings.Fps), "-thread_queue_size", "64",
+                                   "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0"};
   if (HasSound(kind))
-    args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "1",
-                             "-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:3"});
+    args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "1", "-thread_queue_size",
+                             "1024", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:3"});
   const std::vector<std::string> codecs = CodecArguments(kind);
   args.insert(args.end(), codecs.begin(), codecs.end());
   args.insert(args.end(), {"-y", outPath});

@@ -1,5 +1,5 @@
 // The kinds of video file the recorder writes, chosen by the file's name, and what ffmpeg is
-// told for each.
+// told for each. GIF and animated WebP are pictures for sharing, without sound.
 #pragma once
 
 #include <optional>
@@ -9,7 +9,7 @@
 
 namespace wxowl {
 
-enum class VideoKind { Mp4, Webm, Mkv, Gif };
+enum class VideoKind { Mp4, Webm, Mkv, Gif, Webp };
 
 struct VideoSettings {
   int Width = 1440, Height = 1080;
@@ -18,7 +18,7 @@ struct VideoSettings {
 
 constexpr int kGifDefaultFps = 50;
 
-// By the name's extension, in any case: .mp4, .webm, .mkv or .gif.
+// By the name's extension, in any case: .mp4, .webm, .mkv, .gif or .webp.
 std::optional<VideoKind> VideoKindFor(std::string_view path);
 bool HasSound(VideoKind kind);
 // The defaults for a file of this name: a GIF's rate is its own.
