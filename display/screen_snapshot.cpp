@@ -33,10 +33,11 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   State& next = states_[size_t(1 - shown_)];
   const State& shown = states_[size_t(shown_)];
   textFont_ = video.TextFont();
-  // Taken before the copy: a write during the copy is seen again at the next frame. A first
-  // picture copies everything and leaves the mark to the snapshots that follow one already
-  // (a PNG taken in the middle of a video must not hide a write from the video's frames).
-  const bool written = first_ || video.TakeMemoryWritten();
+  // Read before the copy: a write during the copy is seen again at the next frame. Any number
+  // of snapshots follow one adapter this way (the window's and a recording's, a PNG's).
+  const uint64_t writes = video.MemoryWrites();
+  const bool written = first_ || writes != writesSeen_;
+  writesSeen_ = writes;
   next.Mode = video.Mode();
   video.CopyDac(next.Dac);
   PackPalette(next.Dac, next.Colours);

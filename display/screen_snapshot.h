@@ -55,6 +55,7 @@ class ScreenSnapshot {
   std::vector<State> states_;  // the picture shown and the one being taken, in turn
   int shown_ = 0;
   bool first_ = true;
+  uint64_t writesSeen_ = 0;  // the adapter's count of memory writes at the last picture taken
   const uint8_t* textFont_ = nullptr;
   std::vector<uint32_t> picture_;
   std::vector<FitRect> changes_;

@@ -65,10 +65,9 @@ class VgaAdapter final : public VideoHardware {
  private:
   friend class VgaView;
   void ResetTextMode();
-  // After every write of video memory: the presenter's flag, and the count of writes that
-  // any number of readers compare (only the program thread writes, so no read-modify-write).
+  // After every write of video memory: the count of writes that any number of readers
+  // compare (only the program thread writes, so no read-modify-write).
   void MarkWritten() {
-    memoryWritten_.store(true, std::memory_order_release);
     memoryWrites_.store(memoryWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   // Marks what the adapter shows as changed, and wakes a presenter asleep until then.
@@ -84,7 +83,6 @@ class VgaAdapter final : public VideoHardware {
   std::atomic<uint8_t> text_[TextPageBytes] = {};
   std::atomic<uint32_t> dac_[256] = {};
   std::atomic<uint8_t> mode_{TextMode};
-  mutable std::atomic<bool> memoryWritten_{true};
   std::atomic<uint64_t> memoryWrites_{1};
   std::atomic<int> cursorColumn_{1};
   std::atomic<int> cursorRow_{1};

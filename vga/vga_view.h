@@ -32,9 +32,6 @@ class VgaView {
   void CopyShownPixels(uint8_t* out) const;
   void CopyTextPage(uint8_t* out) const;
   void CopyDac(Rgb6* out) const;
-  // True when video memory was written since the last call. For one presenter, which then
-  // copies the memory only when it may have changed: most of the show changes colours only.
-  bool TakeMemoryWritten() const { return vga_->memoryWritten_.exchange(false, std::memory_order_acquire); }
   // Grows with every write of video memory (never 0). For any number of readers, each of
   // which keeps what it worked out from the memory until this moves on: read it before the
   // memory, and a write during the read is seen at the next look.
