@@ -10,6 +10,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)  # "games" would want the programs in /us
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The videos (wx-owl-capture --video, the window's Ctrl+Alt+F5) are made by the ffmpeg program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 WX-OWL plays an advertisement for the bulletin-board system Owl's Hollow
