@@ -11,6 +11,12 @@ const site = process.env.WXOWL_SITE || path.join(__dirname, '../../build-web/sit
 const shots = process.env.WXOWL_SHOTS || path.join(site, '../shots');
 let server, browser;
 
+// A browser that stops answering must fail the test, not hold the whole suite.
+setTimeout(() => {
+  console.error('page test: no end after 180 s');
+  process.exit(1);
+}, 180000).unref();
+
 before(async () => {
   server = await serve(site);
   browser = await Browser.launch();
