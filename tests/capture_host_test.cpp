@@ -243,6 +243,17 @@ TEST(CaptureOptions, GoodCommandLines) {
   EXPECT_TRUE(c.Help);
   EXPECT_EQ(c.ProgramArgs, (std::vector<std::string>{"--"}));
 
+  // A video stops two minutes after its last key unless its own --max-ms says otherwise.
+  for (const auto& [args, maxMs] : std::vector<std::pair<std::vector<std::string>, int64_t>>{
+           {{"--video", "v.mp4"}, 120000},
+           {{"--key", "90000", "--video", "v.mp4", "--key", "5000"}, 210000},
+           {{"--max-ms", "5", "--video", "v.mp4"}, 5},
+           {{"--key", "9"}, 3600000}}) {
+    CaptureOptions v;
+    ASSERT_TRUE(ParseCaptureOptions(args, v, error)) << error;
+    EXPECT_EQ(v.MaxMs, maxMs) << args[0];
+  }
+
   // A second parse starts afresh.
   CaptureOptions d;
   ASSERT_TRUE(ParseCaptureOptions({"--version"}, d, error)) << error;

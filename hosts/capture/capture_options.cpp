@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace wxowl {
@@ -22,7 +23,8 @@ const char* const kCaptureUsage =
     "                            (animated, silent); made by the ffmpeg program\n"
     "  --fps=N                   the video's frames a second (default 70; a GIF's 50)\n"
     "  --size=WxH                the video's size (default 1440x1080); the picture fills its 4:3 box\n"
-    "  --max-ms=N                give up when virtual time passes N ms (default 3600000), status 124\n"
+    "  --max-ms=N                give up when virtual time passes N ms, status 124 (default\n"
+    "                            3600000; with --video, 120000 after the last --key)\n"
     "  -h, --help                show this text\n"
     "  --version                 show the version\n"
     "The words after -- are the program's own command line; a value may also follow its option\n"
@@ -34,6 +36,17 @@ namespace {
 // The virtual clock counts nanoseconds in 64 bits: with room for the longest delay after it,
 // this is the latest moment an option may name.
 constexpr int64_t kLatestMs = 9'000'000'000'000;
+
+// A video that waits at the glow for a key nobody gives would otherwise record an hour:
+// without a --max-ms of its own it stops two minutes after the last key, four times the
+// length of a show after its key.
+constexpr int64_t kVideoAfterKeysMs = 120'000;
+
+int64_t VideoMaxMs(const CaptureOptions& options) {
+  int64_t last = 0;
+  for (const CaptureKey& key : options.Keys) last = std::max(last, key.Ms);
+  return std::min(last + kVideoAfterKeysMs, kLatestMs);
+}
 
 template <typename T>
 bool Number(std::string_view text, T& value) {
@@ -191,6 +204,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
                            kFirstRow + int(longOptions.size())});
   longOptions.push_back({});
 
+  bool maxMsGiven = false;
   optind = 0;  // a fresh scan, also when called again
   opterr = 0;  // the errors below are ours, one line each
   for (;;) {
@@ -208,6 +222,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         error = "--fps and --size are for --video";
         return false;
       }
+      if (!options.VideoPath.empty() && !maxMsGiven) options.MaxMs = VideoMaxMs(options);
       return true;
     }
     if (value == ':') {
@@ -222,6 +237,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     }
     if (value == 'h') value = kFirstRow + kHelpRow;
     const OptionRow& row = kOptionRows[value - kFirstRow];
+    maxMsGiven |= std::string_view(row.Name) == "max-ms";
     const std::string_view text = optarg ? std::string_view(optarg) : std::string_view();
     if (!row.Apply(text, options)) {
       error = std::string("bad value for --") + row.Name + ": " + std::string(text);
