@@ -71,9 +71,10 @@ bool FfmpegAvailable() {
   std::string_view dirs = path ? path : "/usr/bin:/bin";
   while (true) {
     const size_t colon = dirs.find(':');
-    std::string dir(dirs.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/ffmpeg";
+    // Appended in place: GCC 12 at -O3 warns falsely (-Wrestrict) inside libstdc++ for dir + "/ffmpeg".
+    const std::string_view dir = dirs.substr(0, colon);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate.append("/ffmpeg");
     struct stat st{};
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
       return true;
