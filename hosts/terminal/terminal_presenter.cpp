@@ -9,6 +9,9 @@
 #include <utility>
 
 #include "display/colour.h"
+#include "display/screen_fit.h"
+#include "display/text_renderer.h"
+#include "display/vga_timing.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/text_cells.h"
 
@@ -18,10 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 70);
-// The adapter blinks characters with attribute bit 7 every 32 of its 70 frames a second,
-// as the window shows them.
-constexpr int64_t kBlinkHalfPeriodMs = 32 * 1000 / 70;
+constexpr auto kFramePeriod = std::chrono::nanoseconds(int64_t(1e9 / kVgaFrameHz));
 // Deletes the one kitty image the picture uses.
 constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
@@ -37,11 +37,13 @@ TerminalPresenter::TerminalPresenter(int fd, const VgaView& video, TerminalSize 
       picture_(options.Picture, options.Depth, options.Environment),
       pixels_(VideoHardware::ShownPixels),
       page_(VideoHardware::TextPageBytes),
-      dac_(256) {}
+      dac_(256),
+      shownDac_(256) {}
 
 TerminalPresenter::~TerminalPresenter() { Stop(); }
 
 void TerminalPresenter::Start() {
+  start_ = Clock::now();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -170,20 +172,34 @@ void TerminalPresenter::Frame(std::string& out) {
   }
   if (options_.FullRepaint) screen_.Forget();
 
+  // Video memory is copied only after a write, the registers expanded only when they changed:
+  // most frames of the show change a few registers and nothing else.
+  // The count is read before the copy: a write during the copy is seen again at the next frame.
+  const uint64_t writes = video_.MemoryWrites();
+  const bool written = writes != writesSeen_ || again;
+  writesSeen_ = writes;
   video_.CopyDac(dac_.data());
+  const bool recoloured = again || !std::equal(dac_.begin(), dac_.end(), shownDac_.begin());
+  if (recoloured) {
+    shownDac_ = dac_;
+    PackPalette(dac_.data(), colours_);
+    PackTextColours(dac_.data(), textColours_);
+  }
   std::string image;
   TerminalCursor cursor;
   if (mode == VideoHardware::GraphicsMode) {
-    video_.CopyShownPixels(pixels_.data());
-    // Around the picture the adapter shows its overscan colour, register 0.
-    const TerminalCell border{U' ', 0, CellColour(options_.Depth, PackedColour(dac_[0]))};
-    std::fill(screen_.Next().begin(), screen_.Next().end(), border);
-    picture_.Draw(pixels_.data(), dac_.data(), screen_, again, image);
+    if (!written && !recoloured) return;
+    if (written) video_.CopyShownPixels(pixels_.data());
+    std::fill(screen_.Next().begin(), screen_.Next().end(),
+              TerminalCell{U' ', 0, CellColour(options_.Depth, kBorderColour)});
+    picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
   } else {
-    video_.CopyTextPage(page_.data());
-    const int64_t ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    DrawTextPage(page_.data(), dac_.data(), ms / kBlinkHalfPeriodMs % 2 == 0, screen_);
+    const bool blinkOn = AttributeBlinkOn(VgaFrameAt((Clock::now() - start_).count()));
+    if (written || recoloured || blinkOn != blinkOn_) {
+      if (written) video_.CopyTextPage(page_.data());
+      DrawTextPage(page_.data(), textColours_, blinkOn, screen_);
+      blinkOn_ = blinkOn;
+    }
     cursor = TextCursor(video_, screen_.Columns(), screen_.Rows());
     if (screen_.Columns() < VideoHardware::TextColumns || screen_.Rows() < VideoHardware::TextRows) {
       const std::optional<TerminalSize> before = TextCut();
@@ -202,7 +218,6 @@ void TerminalPresenter::Frame(std::string& out) {
   out += "\x1b[?2026h";
   out += body;
   out += "\x1b[?2026l";
-  frames_.fetch_add(1);
 }
 
 void TerminalPresenter::Write(const std::string& bytes) {
@@ -218,7 +233,6 @@ void TerminalPresenter::Write(const std::string& bytes) {
       dead_ = true;  // hung up: nobody is looking any more
     }
   }
-  bytes_.fetch_add(done);
 }
 
 std::optional<TerminalSize> TerminalPresenter::TextCut() const {
@@ -238,7 +252,8 @@ void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& befo
       out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
       video_.CopyTextPage(page_.data());
       video_.CopyDac(dac_.data());
-      out += FinalPage(page_.data(), dac_.data(), options_.Depth, size.Columns, size.Rows, video_.Cursor().Column,
+      PackTextColours(dac_.data(), textColours_);
+      out += FinalPage(page_.data(), textColours_, options_.Depth, size.Columns, size.Rows, video_.Cursor().Column,
                        video_.Cursor().Row);
     } else if (echoBreak) {
       out += "^C\n";
