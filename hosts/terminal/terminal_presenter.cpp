@@ -162,24 +162,24 @@ void TerminalPresenter::Run() {
 
 void TerminalPresenter::Frame(std::string& out) {
   const uint8_t mode = video_.Mode();
-  bool again = options_.FullRepaint;
-  if (mode != shownMode_) {
+  const bool modeChanged = mode != shownMode_;
+  if (modeChanged) {
     if (shownMode_ == VideoHardware::GraphicsMode && picture_.Kind() == PictureKind::Kitty) out += kKittyDelete;
     out += "\x1b[0m\x1b[2J";
     screen_.Forget();
     shownMode_ = mode;
-    again = true;
   }
+  const bool again = modeChanged || options_.FullRepaint;
   if (options_.FullRepaint) screen_.Forget();
 
   // Video memory is copied only after a write, the registers expanded only when they changed:
   // most frames of the show change a few registers and nothing else.
   // The count is read before the copy: a write during the copy is seen again at the next frame.
   const uint64_t writes = video_.MemoryWrites();
-  const bool written = writes != writesSeen_ || again;
+  const bool written = writes != writesSeen_ || modeChanged;
   writesSeen_ = writes;
   video_.CopyDac(dac_.data());
-  const bool recoloured = again || !std::equal(dac_.begin(), dac_.end(), shownDac_.begin());
+  const bool recoloured = modeChanged || !std::equal(dac_.begin(), dac_.end(), shownDac_.begin());
   if (recoloured) {
     shownDac_ = dac_;
     PackPalette(dac_.data(), colours_);
@@ -188,14 +188,14 @@ void TerminalPresenter::Frame(std::string& out) {
   std::string image;
   TerminalCursor cursor;
   if (mode == VideoHardware::GraphicsMode) {
-    if (!written && !recoloured) return;
+    if (!written && !recoloured && !again) return;
     if (written) video_.CopyShownPixels(pixels_.data());
     std::fill(screen_.Next().begin(), screen_.Next().end(),
               TerminalCell{U' ', 0, CellColour(options_.Depth, kBorderColour)});
     picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
   } else {
     const bool blinkOn = AttributeBlinkOn(VgaFrameAt((Clock::now() - start_).count()));
-    if (written || recoloured || blinkOn != blinkOn_) {
+    if (written || recoloured || again || blinkOn != blinkOn_) {
       if (written) video_.CopyTextPage(page_.data());
       DrawTextPage(page_.data(), textColours_, blinkOn, screen_);
       blinkOn_ = blinkOn;
