@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> pixels(VideoHardware::ShownPixels);
   std::vector<Rgb6> dac(256);
   uint32_t colours[256];
-  int frames = 0;
+  int frames = 0, newPixels = 0;
   uint64_t writesSeen = 0;
   FrameHost host;
   host.OnDelay = [&] {
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     const bool written = writes != writesSeen;
     writesSeen = writes;
     if (written) view.CopyShownPixels(pixels.data());
+    newPixels += written;
     view.CopyDac(dac.data());
     PackPalette(dac.data(), colours);
     ++frames;
@@ -150,12 +151,13 @@ int main(int argc, char** argv) {
   } catch (const ProgramEnd&) {
   }
 
-  std::printf("%s, %d frames in graphics mode\n\n", name.c_str(), frames);
+  std::printf("%s, %d frames in graphics mode, %d of them with new pixels\n\n", name.c_str(), frames, newPixels);
   std::printf("| terminal | colours | mean error | worst frame | cells worked out, per frame | sent, per frame | bytes a frame |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|\n");
   for (const Setup& s : setups)
     std::printf("| %dx%d | %s | %.3f | %.3f | %.0f us | %.0f us | %.0f |\n", s.Columns, s.Rows,
                 s.Depth == ColourDepth::Direct ? "24-bit" : "256", s.ErrorSum / frames, s.WorstError,
                 s.DrawNs / frames / 1e3, s.PresentNs / frames / 1e3, s.Bytes / frames);
+
   return 0;
 }

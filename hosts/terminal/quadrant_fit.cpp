@@ -14,18 +14,12 @@ struct Sum {
     return *this;
   }
   Sum operator-(const Sum& o) const { return {R - o.R, G - o.G, B - o.B, N - o.N}; }
-  // The mean, each channel rounded to the nearest of its 256 levels. N is 16, 32, 48 or 64
-  // (whole quadrants), each a division the compiler turns into a multiplication.
+  // The mean, each channel rounded to the nearest of its 256 levels: (2 S + N) / 2N, for N of
+  // 16, 32, 48 or 64 dots (whole quadrants) as a multiplication, exact below 2 S + N = 32768.
   uint32_t Mean() const {
-    auto channel = [this](int64_t v) {
-      const uint32_t twice = uint32_t(2 * v + N);
-      switch (N) {
-        case 16: return twice / 32;
-        case 32: return twice / 64;
-        case 48: return twice / 96;
-        default: return twice / 128;
-      }
-    };
+    constexpr uint32_t kOverTwiceN[5] = {0, 32768, 16384, 10923, 8192};  // 2^20 / 2N, rounded up
+    const uint32_t m = kOverTwiceN[N / 16];
+    auto channel = [this, m](int64_t v) { return (uint32_t(2 * v + N) * m) >> 20; };
     return channel(R) << 16 | channel(G) << 8 | channel(B);
   }
   // The squared error of showing these dots in `c`, less their own squares (the same for every
@@ -35,7 +29,10 @@ struct Sum {
     return N * (r * r + g * g + b * b) - 2 * (R * r + G * g + B * b);
   }
   // The same for the exact mean, as a number to compare splits by: -|S|^2 / N.
-  double MeanCost() const { return -(double(R) * R + double(G) * G + double(B) * B) / N; }
+  double MeanCost() const {
+    constexpr double kOver[5] = {0, 1.0 / 16, 1.0 / 32, 1.0 / 48, 1.0 / 64};
+    return -(double(R) * double(R) + double(G) * double(G) + double(B) * double(B)) * kOver[N / 16];
+  }
 };
 
 // The splits worth trying, as the quadrants the foreground covers: the split and its
@@ -47,19 +44,24 @@ constexpr int kQuadrantSplits[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* colours, SymbolSet set,
                           ColourDepth depth) {
-  Sum quadrant[4], all;
+  // The quadrants' sums, in 32 bits (at most 64 dots of 255), written out so that all twelve
+  // stay in registers.
+  int32_t r0 = 0, g0 = 0, b0 = 0, r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0, r3 = 0, g3 = 0, b3 = 0;
   for (int i = 0; i < count; ++i) {
     const uint32_t c = colours[dots[i].Register];
-    const int64_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    for (int q = 0; q < 4; ++q) {
-      const int n = dots[i].InQuadrant[q];
-      quadrant[q] += Sum{r * n, g * n, b * n, 0};
-    }
+    const int32_t r = int32_t(c >> 16 & 255), g = int32_t(c >> 8 & 255), b = int32_t(c & 255);
+    const uint8_t* n = dots[i].InQuadrant;
+    r0 += r * n[0], g0 += g * n[0], b0 += b * n[0];
+    r1 += r * n[1], g1 += g * n[1], b1 += b * n[1];
+    r2 += r * n[2], g2 += g * n[2], b2 += b * n[2];
+    r3 += r * n[3], g3 += g * n[3], b3 += b * n[3];
   }
-  for (Sum& q : quadrant) {
-    q.N = kQuadrantDots;
-    all += q;
-  }
+  const Sum quadrant[4] = {{r0, g0, b0, kQuadrantDots},
+                           {r1, g1, b1, kQuadrantDots},
+                           {r2, g2, b2, kQuadrantDots},
+                           {r3, g3, b3, kQuadrantDots}};
+  Sum all;
+  for (const Sum& q : quadrant) all += q;
   const int* splits = set == SymbolSet::Half ? kHalfSplits : kQuadrantSplits;
   const int splitCount = set == SymbolSet::Half ? 3 : 8;
 

@@ -39,19 +39,21 @@ void SymbolCells::Hold(const uint8_t* pixels) {
   registers_.clear();
   if (chafa_) dots_.resize(cellCount * kDots * kDots);
   recent_.assign(chafa_ ? 0 : cellCount, Recent{});
+  uint32_t slot[256];  // where each register stands among the cell's, while it is held
   for (int cy = 0; cy < rows_; ++cy)
     for (int cx = 0; cx < columns_; ++cx) {
       const size_t cell = size_t(cy) * size_t(columns_) + size_t(cx);
-      const size_t start = registers_.size();
+      const uint32_t start = uint32_t(registers_.size());
       for (int dy = 0; dy < kDots; ++dy) {
         const uint8_t* row = pixels + dotY_[size_t(cy * kDots + dy)] * kWidth;
         for (int dx = 0; dx < kDots; ++dx) {
           const uint8_t index = row[dotX_[size_t(cx * kDots + dx)]];
           if (chafa_) dots_[cell * kDots * kDots + size_t(dy * kDots + dx)] = index;
-          auto it = std::find_if(registers_.begin() + long(start), registers_.end(),
-                                 [index](const RegisterDots& r) { return r.Register == index; });
-          if (it == registers_.end()) it = registers_.insert(it, RegisterDots{index, {0, 0, 0, 0}});
-          ++it->InQuadrant[(dy < kDots / 2 ? 0 : 2) + (dx < kDots / 2 ? 0 : 1)];
+          if (slot[index] < start || slot[index] >= registers_.size() || registers_[slot[index]].Register != index) {
+            slot[index] = uint32_t(registers_.size());
+            registers_.push_back({index, {0, 0, 0, 0}});
+          }
+          ++registers_[slot[index]].InQuadrant[(dy < kDots / 2 ? 0 : 2) + (dx < kDots / 2 ? 0 : 1)];
         }
       }
       first_[cell + 1] = uint32_t(registers_.size());

@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_presenter.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFramePeriod = std::chrono::nanoseconds(int64_t(1e9 / kVgaFrameHz));
+// The full screen writes its own carriage returns: the terminal's output processing (a newline
+// made a carriage return and a line feed) is off while it is on, which spares the kernel a
+// look at every byte. The saved modes give it back at the end, whatever the way out.
+void OutputProcessing(int fd, bool on) {
+  termios modes{};
+  if (::tcgetattr(fd, &modes) != 0) return;
+  if (on)
+    modes.c_oflag |= OPOST;
+  else
+    modes.c_oflag &= ~tcflag_t(OPOST);
+  ::tcsetattr(fd, TCSANOW, &modes);
+}
+
 // Deletes the one kitty image the picture uses.
 constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
@@ -85,7 +99,10 @@ void TerminalPresenter::Pause() {
   paused_ = true;
   wake_.wait(lock, [this] { return !writing_; });
   // The thread writes no more until Resume: the terminal may be handed back.
-  if (fullScreen_) Write(LeaveFullScreen());
+  if (fullScreen_) {
+    Write(LeaveFullScreen());
+    OutputProcessing(fd_, true);
+  }
   TerminalModes::SetFullScreen(false);
 }
 
@@ -134,6 +151,7 @@ void TerminalPresenter::Run() {
       if (!fullScreen_ || repaint) {
         TerminalModes::SetFullScreen(true);
         out += EnterFullScreen();
+        OutputProcessing(fd_, false);
         fullScreen_ = true;
         resized = true;
       }
@@ -265,6 +283,7 @@ void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& befo
     out.clear();
     if (beforePage) beforePage();
   }
+  if (fullScreen_) OutputProcessing(fd_, true);
   Write(out);
   TerminalModes::SetFullScreen(false);
 }
