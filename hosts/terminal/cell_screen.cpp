@@ -67,18 +67,20 @@ void CellScreen::Write(const TerminalCell& cell, std::string& out) {
   const Stroke s = Cheapest(cell);
   const bool swapped = s.Char != cell.Char;
   const uint32_t fg = swapped ? cell.Bg : cell.Fg, bg = swapped ? cell.Fg : cell.Bg;
+  char bytes[48];
+  char* at = bytes;
   if (s.SetFg || s.SetBg) {
-    char sgr[48] = "\x1b[";
-    char* at = sgr + 2;
+    *at++ = '\x1b';
+    *at++ = '[';
     if (s.SetFg) at = PutColourParameters(at, depth_, false, fg);
     if (s.SetFg && s.SetBg) *at++ = ';';
     if (s.SetBg) at = PutColourParameters(at, depth_, true, bg);
     *at++ = 'm';
-    out.append(sgr, size_t(at - sgr));
     if (s.SetFg) penFg_ = fg, fgKnown_ = true;
     if (s.SetBg) penBg_ = bg, bgKnown_ = true;
   }
-  AppendUtf8(out, s.Char);
+  at = PutUtf8(at, s.Char);
+  out.append(bytes, size_t(at - bytes));
 }
 
 void CellScreen::MoveTo(int column, int row, std::string& out) {
@@ -132,7 +134,8 @@ void CellScreen::MoveAlong(int row, int column, std::string& out) {
 }
 
 int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
-  std::string cells;
+  std::string& cells = cells_;
+  cells.clear();
   int sent = 0;
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column) {

@@ -1,5 +1,8 @@
 #include "hosts/terminal/quadrant_fit.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace wxowl {
 
 namespace {
@@ -28,10 +31,10 @@ struct Sum {
     const int64_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
     return N * (r * r + g * g + b * b) - 2 * (R * r + G * g + B * b);
   }
-  // The same for the exact mean, as a number to compare splits by: -|S|^2 / N.
-  double MeanCost() const {
-    constexpr double kOver[5] = {0, 1.0 / 16, 1.0 / 32, 1.0 / 48, 1.0 / 64};
-    return -(double(R) * double(R) + double(G) * double(G) + double(B) * double(B)) * kOver[N / 16];
+  // How much the exact mean takes off the dots' squares, |S|^2 / N, times 192 to stay whole.
+  int64_t Gain() const {
+    constexpr int64_t k192OverN[5] = {0, 12, 6, 4, 3};
+    return (R * R + G * G + B * B) * k192OverN[N / 16];
   }
 };
 
@@ -65,24 +68,36 @@ TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* c
   const int* splits = set == SymbolSet::Half ? kHalfSplits : kQuadrantSplits;
   const int splitCount = set == SymbolSet::Half ? 3 : 8;
 
-  int best = 0;
-  uint32_t bestFg = 0, bestBg = all.Mean();
-  int64_t bestCost = all.Cost(bestBg);
-  double bestMeanCost = all.MeanCost();
-  for (int k = 1; k < splitCount; ++k) {
+  // The splits by the exact means first: the best of them is the least squared error but for
+  // the rounding of its means to whole levels, which costs at most 3/4 a dot (48 in 64 dots).
+  // Only splits that close to the best are then weighed with their rounded means.
+  Sum fgOf[8], bgOf[8];
+  int64_t gain[8];
+  int64_t bestGain = 0;
+  for (int k = 0; k < splitCount; ++k) {
     const int mask = splits[k];
     Sum fg;
     for (int q = 0; q < 4; ++q)
       if (mask >> q & 1) fg += quadrant[q];
-    const Sum bg = all - fg;
-    if (depth == ColourDepth::Direct) {
-      const uint32_t f = fg.Mean(), b = bg.Mean();
-      if (const int64_t cost = fg.Cost(f) + bg.Cost(b); cost < bestCost) {
-        best = mask, bestFg = f, bestBg = b, bestCost = cost;
-      }
-    } else if (const double cost = fg.MeanCost() + bg.MeanCost(); cost < bestMeanCost) {
-      best = mask, bestFg = fg.Mean(), bestBg = bg.Mean(), bestMeanCost = cost;
+    fgOf[k] = fg;
+    bgOf[k] = all - fg;
+    gain[k] = (fg.N ? fg.Gain() : 0) + bgOf[k].Gain();
+    bestGain = std::max(bestGain, gain[k]);
+  }
+  constexpr int64_t kRoundingMargin = 48 * 192;
+  int best = 0;
+  uint32_t bestFg = 0, bestBg = 0;
+  int64_t bestCost = INT64_MAX;
+  for (int k = 0; k < splitCount; ++k) {
+    if (gain[k] < bestGain - (depth == ColourDepth::Direct ? kRoundingMargin : 0)) continue;
+    const uint32_t f = fgOf[k].N ? fgOf[k].Mean() : 0, b = bgOf[k].Mean();
+    // In 256 colours the first split of the best gain is taken, its means to the nearest colours.
+    if (depth != ColourDepth::Direct) {
+      best = splits[k], bestFg = f, bestBg = b;
+      break;
     }
+    if (const int64_t cost = (fgOf[k].N ? fgOf[k].Cost(f) : 0) + bgOf[k].Cost(b); cost < bestCost)
+      best = splits[k], bestFg = f, bestBg = b, bestCost = cost;
   }
   return Normalised({kQuadrantSymbols[best], CellColour(depth, bestFg), CellColour(depth, bestBg)});
 }

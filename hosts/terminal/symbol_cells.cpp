@@ -40,6 +40,7 @@ void SymbolCells::Hold(const uint8_t* pixels) {
   if (chafa_) dots_.resize(cellCount * kDots * kDots);
   recent_.assign(chafa_ ? 0 : cellCount, Recent{});
   uint32_t slot[256];  // where each register stands among the cell's, while it is held
+  std::fill(slot, slot + 256, UINT32_MAX);
   for (int cy = 0; cy < rows_; ++cy)
     for (int cx = 0; cx < columns_; ++cx) {
       const size_t cell = size_t(cy) * size_t(columns_) + size_t(cx);

@@ -30,6 +30,11 @@ char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t
 int ColourParameterBytes(ColourDepth depth, uint32_t colour);
 // Appends a number 0 or above in decimal.
 void AppendNumber(std::string& out, uint32_t n);
-constexpr int DecimalDigits(uint32_t n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4 + (n >= 10000) * 6; }
+// How many digits AppendNumber writes.
+constexpr int DecimalDigits(uint32_t n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
 
 }  // namespace wxowl
