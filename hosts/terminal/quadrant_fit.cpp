@@ -71,17 +71,17 @@ TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* c
   // The splits by the exact means first: the best of them is the least squared error but for
   // the rounding of its means to whole levels, which costs at most 3/4 a dot (48 in 64 dots).
   // Only splits that close to the best are then weighed with their rounded means.
-  Sum fgOf[8], bgOf[8];
-  int64_t gain[8];
-  int64_t bestGain = 0;
-  for (int k = 0; k < splitCount; ++k) {
-    const int mask = splits[k];
+  auto foreground = [&quadrant](int mask) {
     Sum fg;
     for (int q = 0; q < 4; ++q)
       if (mask >> q & 1) fg += quadrant[q];
-    fgOf[k] = fg;
-    bgOf[k] = all - fg;
-    gain[k] = (fg.N ? fg.Gain() : 0) + bgOf[k].Gain();
+    return fg;
+  };
+  int64_t gain[8];
+  int64_t bestGain = 0;
+  for (int k = 0; k < splitCount; ++k) {
+    const Sum fg = foreground(splits[k]);
+    gain[k] = (fg.N ? fg.Gain() : 0) + (all - fg).Gain();
     bestGain = std::max(bestGain, gain[k]);
   }
   constexpr int64_t kRoundingMargin = 48 * 192;
@@ -90,13 +90,14 @@ TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* c
   int64_t bestCost = INT64_MAX;
   for (int k = 0; k < splitCount; ++k) {
     if (gain[k] < bestGain - (depth == ColourDepth::Direct ? kRoundingMargin : 0)) continue;
-    const uint32_t f = fgOf[k].N ? fgOf[k].Mean() : 0, b = bgOf[k].Mean();
+    const Sum fg = foreground(splits[k]), bg = all - fg;
+    const uint32_t f = fg.N ? fg.Mean() : 0, b = bg.Mean();
     // In 256 colours the first split of the best gain is taken, its means to the nearest colours.
     if (depth != ColourDepth::Direct) {
       best = splits[k], bestFg = f, bestBg = b;
       break;
     }
-    if (const int64_t cost = (fgOf[k].N ? fgOf[k].Cost(f) : 0) + bgOf[k].Cost(b); cost < bestCost)
+    if (const int64_t cost = (fg.N ? fg.Cost(f) : 0) + bg.Cost(b); cost < bestCost)
       best = splits[k], bestFg = f, bestBg = b, bestCost = cost;
   }
   return Normalised({kQuadrantSymbols[best], CellColour(depth, bestFg), CellColour(depth, bestBg)});
