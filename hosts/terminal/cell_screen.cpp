@@ -134,8 +134,12 @@ void CellScreen::MoveAlong(int row, int column, std::string& out) {
 }
 
 int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
-  std::string& cells = cells_;
-  cells.clear();
+  // A cursor on view is hidden while cells are written; said at once, and taken back if no cell
+  // comes, so that the cells go straight into `out`.
+  const size_t start = out.size();
+  const bool hideWhileDrawing = !cursorKnown_ || shownCursor_.Visible;
+  if (hideWhileDrawing) out += "\x1b[?25l";
+  const size_t cellsStart = out.size();
   int sent = 0;
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column) {
@@ -144,18 +148,19 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
       if (cell == shown_[i]) continue;
       shown_[i] = cell;
       if (cell == kPictureCell) continue;
-      MoveTo(column, row, cells);
-      Write(cell, cells);
+      MoveTo(column, row, out);
+      Write(cell, out);
       ++sent;
       // Without auto-wrap the cursor stays in the last column; say nothing about it there.
       atColumn_ = column + 1 < columns_ ? column + 1 : -1;
     }
+  const bool cells = out.size() > cellsStart;
+  if (!cells) out.resize(start);
   const bool cursorChanged = !cursorKnown_ || !(cursor == shownCursor_);
-  if (cells.empty() && !cursorChanged) return 0;
+  if (!cells && !cursorChanged) return 0;
 
-  const bool hideWhileDrawing = !cells.empty() && cursorKnown_ && shownCursor_.Visible;
-  if (hideWhileDrawing || (!cursor.Visible && (!cursorKnown_ || shownCursor_.Visible))) out += "\x1b[?25l";
-  out += cells;
+  const bool hidden = cells && hideWhileDrawing;
+  if (!hidden && !cursor.Visible && (!cursorKnown_ || shownCursor_.Visible)) out += "\x1b[?25l";
   if (cursor.Visible) {
     // Blinking, as the adapter's cursor blinks.
     const int shape = cursor.Block ? 1 : 3;
@@ -166,7 +171,7 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
     }
     shownShape_ = shape;
     MoveTo(cursor.Column, cursor.Row, out);
-    if (hideWhileDrawing || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
+    if (hidden || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
   }
   shownCursor_ = cursor;
   cursorKnown_ = true;

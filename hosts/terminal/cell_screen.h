@@ -68,7 +68,6 @@ class CellScreen {
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;
   std::vector<TerminalCell> next_, shown_;
-  std::string cells_;  // the cells' bytes of the frame under way, kept for its room
   TerminalCursor shownCursor_;
   bool cursorKnown_ = false;
   int shownShape_ = -1;  // the DECSCUSR shape last sent

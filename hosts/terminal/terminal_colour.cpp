@@ -1,6 +1,8 @@
 #include "hosts/terminal/terminal_colour.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace wxowl {
@@ -60,12 +62,26 @@ void AppendNumber(std::string& out, uint32_t n) {
   out.append(digits + 10 - count, size_t(count));
 }
 
-// 0 to 255 in decimal, without leading zeros.
+// 0 to 255 in decimal, without leading zeros: four bytes copied, as many kept as it has digits.
+struct Decimal {
+  char Digits[4];
+  int Count;
+};
+constexpr auto kDecimals = [] {
+  std::array<Decimal, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    Decimal& d = table[size_t(v)];
+    if (v >= 100) d.Digits[d.Count++] = char('0' + v / 100);
+    if (v >= 10) d.Digits[d.Count++] = char('0' + v / 10 % 10);
+    d.Digits[d.Count++] = char('0' + v % 10);
+  }
+  return table;
+}();
+
 char* PutByte(char* at, uint32_t v) {
-  if (v >= 100) *at++ = char('0' + v / 100);
-  if (v >= 10) *at++ = char('0' + v / 10 % 10);
-  *at++ = char('0' + v % 10);
-  return at;
+  const Decimal& d = kDecimals[v & 255];
+  std::memcpy(at, d.Digits, 4);
+  return at + d.Count;
 }
 
 char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t colour) {

@@ -137,7 +137,9 @@ void TerminalPresenter::Run() {
       wake_.wait(lock, [this] { return !paused_ || stop_; });
       continue;
     }
-    std::string out;
+    // The bytes of this round, in a buffer kept from round to round for its room.
+    std::string& out = out_;
+    out.clear();
     out.swap(stream_);
     const bool stopping = stop_;
     const TerminalSize size = size_;
@@ -225,16 +227,19 @@ void TerminalPresenter::Frame(std::string& out) {
         textCut_.store(uint32_t(screen_.Columns()) << 16 | uint32_t(screen_.Rows()));
     }
   }
-  std::string body;
-  screen_.Present(cursor, body);
+  // One synchronised update, where the terminal offers it: no half-drawn frame is seen.
+  const size_t start = out.size();
+  out += "\x1b[?2026h";
+  const size_t body = out.size();
+  screen_.Present(cursor, out);
   if (!image.empty()) {
-    body += image;
+    out += image;
     screen_.LoseCursor();
   }
-  if (body.empty()) return;
-  // One synchronised update, where the terminal offers it: no half-drawn frame is seen.
-  out += "\x1b[?2026h";
-  out += body;
+  if (out.size() == body) {
+    out.resize(start);
+    return;
+  }
   out += "\x1b[?2026l";
 }
 

@@ -85,6 +85,7 @@ class TerminalPresenter {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string stream_;  // console text not yet written
+  std::string out_;     // the presenter thread's bytes of one round
   TerminalSize size_;
   bool resized_ = true;
   bool stop_ = false, paused_ = false, writing_ = false, repaint_ = false;
