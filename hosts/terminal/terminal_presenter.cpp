@@ -188,6 +188,9 @@ void TerminalPresenter::Frame(std::string& out) {
     out += "\x1b[0m\x1b[2J";
     screen_.Forget();
     shownMode_ = mode;
+    // Around the picture or the page, which every frame draws anew, the border stays.
+    std::fill(screen_.Next().begin(), screen_.Next().end(),
+              TerminalCell{U' ', 0, CellColour(options_.Depth, kBorderColour)});
   }
   const bool again = modeChanged || options_.FullRepaint;
   if (options_.FullRepaint) screen_.Forget();
@@ -210,8 +213,6 @@ void TerminalPresenter::Frame(std::string& out) {
   if (mode == VideoHardware::GraphicsMode) {
     if (!written && !recoloured && !again) return;
     if (written) video_.CopyShownPixels(pixels_.data());
-    std::fill(screen_.Next().begin(), screen_.Next().end(),
-              TerminalCell{U' ', 0, CellColour(options_.Depth, kBorderColour)});
     picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
   } else {
     const bool blinkOn = AttributeBlinkOn(VgaFrameAt((Clock::now() - start_).count()));

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "display/cp437.h"
-#include "display/screen_fit.h"
 #include "display/text_renderer.h"
 
 namespace wxowl {
@@ -23,17 +22,14 @@ TerminalCell TextCell(uint8_t code, uint8_t attribute, const uint32_t* textColou
 }
 
 void DrawTextPage(const uint8_t* page, const uint32_t* textColours, bool blinkOn, CellScreen& screen) {
-  const TerminalCell border{U' ', 0, CellColour(screen.Depth(), kBorderColour)};
   std::vector<TerminalCell>& cells = screen.Next();
-  for (int row = 0; row < screen.Rows(); ++row)
-    for (int column = 0; column < screen.Columns(); ++column) {
-      TerminalCell& cell = cells[size_t(row) * size_t(screen.Columns()) + size_t(column)];
-      if (row < VideoHardware::TextRows && column < VideoHardware::TextColumns) {
-        const int at = (row * VideoHardware::TextColumns + column) * 2;
-        cell = TextCell(page[at], page[at + 1], textColours, blinkOn, screen.Depth());
-      } else {
-        cell = border;
-      }
+  const int rows = std::min(screen.Rows(), int(VideoHardware::TextRows));
+  const int columns = std::min(screen.Columns(), int(VideoHardware::TextColumns));
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const int at = (row * VideoHardware::TextColumns + column) * 2;
+      cells[size_t(row) * size_t(screen.Columns()) + size_t(column)] =
+          TextCell(page[at], page[at + 1], textColours, blinkOn, screen.Depth());
     }
 }
 

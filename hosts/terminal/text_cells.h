@@ -14,8 +14,8 @@ namespace wxowl {
 // phase of characters with attribute bit 7.
 TerminalCell TextCell(uint8_t code, uint8_t attribute, const uint32_t* textColours, bool blinkOn, ColourDepth depth);
 
-// Fills the screen's next frame: the page from the top-left corner, as much as fits, and the
-// border colour around it. `page` holds 4,000 bytes.
+// Writes the page into the screen's next frame from the top-left corner, as much as fits; the
+// cells around it stay as they are. `page` holds 4,000 bytes.
 void DrawTextPage(const uint8_t* page, const uint32_t* textColours, bool blinkOn, CellScreen& screen);
 
 // The cursor as the terminal's own: where the adapter shows it, when it shows it and the cell
