@@ -41,7 +41,7 @@ run() {  # COLUMNS ROWS COLORTERM REPAINT
   read -r user sys real < "$out.time"
   awk -v c="$columns" -v r="$rows" -v k="$colorterm" -v m="$repaint" -v b=$((b19 - b9)) -v f=$((f19 - f9)) \
       -v all="$(stat -c %s "$out.bytes")" -v u="$user" -v s="$sys" -v t="$real" 'BEGIN {
-    printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.0f%%) |\n",
+    printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.1f%%) |\n",
            c, r, k == "truecolor" ? "24-bit" : "256", m, b / 10 / 1e6, f / 10, f ? b / f : 0, all / 1e6,
            u + s, t, 100 * (u + s) / t }'
 }

@@ -76,23 +76,26 @@ void SymbolCells::Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t
   for (size_t cell = 0; cell < cells.size(); ++cell) {
     const RegisterDots* begin = registers_.data() + first_[cell];
     const RegisterDots* end = registers_.data() + first_[cell + 1];
-    if (!std::any_of(begin, end, [&changed](const RegisterDots& r) { return changed[r.Register]; })) continue;
-    if (chafa_) {
-      ByChafa(cell, colours, cells);
-    } else {
-      Fit(cell, colours, cells);
+    // Whether a register of the cell changed, and a 64-bit FNV-1a digest of the colours of its
+    // registers to look its fit up by (never 0).
+    bool dirty = false;
+    uint64_t key = 0xCBF29CE484222325ull;
+    for (const RegisterDots* r = begin; r != end; ++r) {
+      dirty |= changed[r->Register];
+      key = (key ^ colours[r->Register]) * 0x100000001B3ull;
     }
+    if (!dirty) continue;
+    if (chafa_)
+      ByChafa(cell, colours, cells);
+    else
+      Fit(cell, key | 1, colours, cells);
   }
   Flush(cells);
 }
 
-void SymbolCells::Fit(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells) {
+void SymbolCells::Fit(size_t cell, uint64_t key, const uint32_t* colours, std::vector<TerminalCell>& cells) {
   const RegisterDots* begin = registers_.data() + first_[cell];
   const int count = int(first_[cell + 1] - first_[cell]);
-  // A 64-bit FNV-1a digest of the colours of the cell's registers (never 0).
-  uint64_t key = 0xCBF29CE484222325ull;
-  for (int i = 0; i < count; ++i) key = (key ^ colours[begin[i].Register]) * 0x100000001B3ull;
-  key |= 1;
   Recent& recent = recent_[cell];
   for (int i = 0; i < Recent::kFits; ++i)
     if (recent.Key[i] == key) {

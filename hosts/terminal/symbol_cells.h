@@ -56,7 +56,8 @@ class SymbolCells {
     uint32_t Used = 0;  // the frame that last used it
   };
   void Hold(const uint8_t* pixels);
-  void Fit(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells);
+  // `key` is the digest of the colours of the cell's registers.
+  void Fit(size_t cell, uint64_t key, const uint32_t* colours, std::vector<TerminalCell>& cells);
   void ByChafa(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells);
   void Flush(std::vector<TerminalCell>& cells);
   // The two slots a digest may stand in; a new cell takes the one used longer ago.
