@@ -156,6 +156,9 @@ void TerminalPresenter::Run() {
         OutputProcessing(fd_, false);
         fullScreen_ = true;
         resized = true;
+        // The frames count from the taking of the screen, not from the last look before it
+        // (up to 100 ms ago), so that the second frame is not held back.
+        next = now;
       }
       if (resized) {
         screen_.Resize(size.Columns, size.Rows);
