@@ -6,7 +6,9 @@
 // Every frame the program shows in graphics mode (each DelayMs; a key at 19 s) is drawn into
 // 80x25 and 200x60 terminals in 24-bit and 256 colours. The error of a frame is the mean over
 // its 64,000 pixels of the distance in 8-bit RGB between the pixel's colour and the colour of
-// the part of its cell that shows it.
+// the part of its cell that shows it. Beside the terminal's own picture, for half blocks and
+// quadrants, the same frames as libchafa alone draws them (every cell worked out by chafa from
+// its 8x8 dots, the same dots the terminal's cells are made of): the baseline of fidelity.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -15,11 +17,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/program.h"
 #include "display/colour.h"
 #include "hosts/terminal/block_symbols.h"
+#include "hosts/terminal/chafa_strip.h"
 #include "hosts/terminal/picture.h"
 #include "hosts/terminal/terminal_colour.h"
 #include "machine/machine.h"
@@ -83,12 +87,71 @@ double FrameError(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, co
   return sum / 64000.0;
 }
 
+// Every cell of the area worked out by libchafa from its 8x8 dots, the dots taken as the
+// terminal's symbol cells take them; a cell whose dots were seen before takes chafa's answer
+// of then (chafa gives the same dots the same cell).
+class ChafaBaseline {
+ public:
+  ChafaBaseline(SymbolSet set, ColourDepth depth, const PictureArea& area, int columns, int rows)
+      : strip_(set, depth), area_(area), screen_(depth) {
+    screen_.Resize(columns, rows);
+    constexpr int kDots = ChafaStrip::kDots;
+    for (int x = 0; x < area.Columns * kDots; ++x) dotX_.push_back((2 * x + 1) * 320 / (2 * area.Columns * kDots));
+    for (int y = 0; y < area.Rows * kDots; ++y) dotY_.push_back((2 * y + 1) * 200 / (2 * area.Rows * kDots));
+  }
+
+  CellScreen& Draw(const uint8_t* pixels, const uint32_t* colours) {
+    constexpr int kDots = ChafaStrip::kDots;
+    if (known_.size() > (1u << 20)) known_.clear();  // the face's cells are mostly new each frame
+    for (int cy = 0; cy < area_.Rows; ++cy)
+      for (int cx = 0; cx < area_.Columns; ++cx) {
+        uint32_t block[kDots * kDots];
+        uint64_t key = 0xCBF29CE484222325ull;
+        for (int i = 0; i < kDots * kDots; ++i) {
+          block[i] = colours[pixels[dotY_[size_t(cy * kDots + i / kDots)] * 320 + dotX_[size_t(cx * kDots + i % kDots)]]];
+          key = (key ^ block[i]) * 0x100000001B3ull;
+        }
+        TerminalCell& cell = screen_.Next()[size_t(area_.Row + cy) * size_t(screen_.Columns()) + size_t(area_.Column + cx)];
+        if (const auto known = known_.find(key); known != known_.end()) {
+          cell = known->second;
+          continue;
+        }
+        strip_.Put(int(pending_.size()), block);
+        pending_.push_back({&cell, key});
+        if (pending_.size() == size_t(ChafaStrip::kCells)) Flush();
+      }
+    Flush();
+    return screen_;
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    TerminalCell fitted[ChafaStrip::kCells];
+    strip_.Fit(int(pending_.size()), fitted);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      *pending_[i].first = fitted[i];
+      known_.emplace(pending_[i].second, fitted[i]);
+    }
+    pending_.clear();
+  }
+
+  ChafaStrip strip_;
+  std::vector<std::pair<TerminalCell*, uint64_t>> pending_;
+  PictureArea area_;
+  CellScreen screen_;
+  std::vector<int> dotX_, dotY_;
+  std::unordered_map<uint64_t, TerminalCell> known_;
+};
+
 struct Setup {
   int Columns, Rows;
   ColourDepth Depth;
   std::unique_ptr<PictureRenderer> Picture;
   std::unique_ptr<CellScreen> Screen;
+  std::unique_ptr<ChafaBaseline> Baseline;  // half blocks and quadrants only
   double ErrorSum = 0, WorstError = 0, DrawNs = 0, PresentNs = 0, Bytes = 0;
+  double BaselineErrorSum = 0, BaselineWorst = 0;
 };
 
 }  // namespace
@@ -105,9 +168,12 @@ int main(int argc, char** argv) {
   for (auto [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}})
     for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Indexed256}) {
       Setup s{columns, rows, depth, std::make_unique<PictureRenderer>(kind, depth, environment),
-              std::make_unique<CellScreen>(depth)};
+              std::make_unique<CellScreen>(depth), nullptr};
       s.Picture->Layout(columns, rows, 0, 0);
       s.Screen->Resize(columns, rows);
+      if (kind != PictureKind::Sextants)
+        s.Baseline = std::make_unique<ChafaBaseline>(kind == PictureKind::Half ? SymbolSet::Half : SymbolSet::Quadrants,
+                                                     depth, s.Picture->Area(), columns, rows);
       setups.push_back(std::move(s));
     }
 
@@ -142,6 +208,10 @@ int main(int argc, char** argv) {
       const double error = FrameError(pixels.data(), dac.data(), *s.Screen, s.Picture->Area());
       s.ErrorSum += error;
       s.WorstError = std::max(s.WorstError, error);
+      if (!s.Baseline) continue;
+      const double baseline = FrameError(pixels.data(), dac.data(), s.Baseline->Draw(pixels.data(), colours), s.Picture->Area());
+      s.BaselineErrorSum += baseline;
+      s.BaselineWorst = std::max(s.BaselineWorst, baseline);
     }
   };
   DriveC drive(std::nullopt);
@@ -152,12 +222,20 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%s, %d frames in graphics mode, %d of them with new pixels\n\n", name.c_str(), frames, newPixels);
-  std::printf("| terminal | colours | mean error | worst frame | cells worked out, per frame | sent, per frame | bytes a frame |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---:|\n");
-  for (const Setup& s : setups)
-    std::printf("| %dx%d | %s | %.3f | %.3f | %.0f us | %.0f us | %.0f |\n", s.Columns, s.Rows,
-                s.Depth == ColourDepth::Direct ? "24-bit" : "256", s.ErrorSum / frames, s.WorstError,
+  std::printf("| terminal | colours | mean error | worst frame | chafa alone: mean error, worst frame | against chafa alone "
+              "| cells worked out, per frame | sent, per frame | bytes a frame |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Setup& s : setups) {
+    const double error = s.ErrorSum / frames, baseline = s.BaselineErrorSum / frames;
+    char against[64] = "-", chafa[64] = "-";
+    if (s.Baseline) {
+      std::snprintf(chafa, sizeof chafa, "%.3f, %.3f", baseline, s.BaselineWorst);
+      std::snprintf(against, sizeof against, "%+.2f%%", 100 * (error - baseline) / baseline);
+    }
+    std::printf("| %dx%d | %s | %.3f | %.3f | %s | %s | %.0f us | %.0f us | %.0f |\n", s.Columns, s.Rows,
+                s.Depth == ColourDepth::Direct ? "24-bit" : "256", error, s.WorstError, chafa, against,
                 s.DrawNs / frames / 1e3, s.PresentNs / frames / 1e3, s.Bytes / frames);
+  }
 
   return 0;
 }
