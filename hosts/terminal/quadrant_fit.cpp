@@ -47,22 +47,18 @@ constexpr int kQuadrantSplits[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* colours, SymbolSet set,
                           ColourDepth depth) {
-  // The quadrants' sums, in 32 bits (at most 64 dots of 255), written out so that all twelve
-  // stay in registers.
-  int32_t r0 = 0, g0 = 0, b0 = 0, r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0, r3 = 0, g3 = 0, b3 = 0;
+  // The quadrants' sums, each channel in a 16-bit field of one 64-bit word (a quadrant's 16
+  // dots of at most 255 sum to at most 4080, so no field carries into the next): four
+  // multiplications a register instead of twelve.
+  uint64_t q0 = 0, q1 = 0, q2 = 0, q3 = 0;
   for (int i = 0; i < count; ++i) {
-    const uint32_t c = colours[dots[i].Register];
-    const int32_t r = int32_t(c >> 16 & 255), g = int32_t(c >> 8 & 255), b = int32_t(c & 255);
+    const uint64_t c = colours[dots[i].Register];
+    const uint64_t fields = (c >> 16 & 255) | (c & 0xFF00) << 8 | (c & 255) << 32;  // red, green, blue
     const uint8_t* n = dots[i].InQuadrant;
-    r0 += r * n[0], g0 += g * n[0], b0 += b * n[0];
-    r1 += r * n[1], g1 += g * n[1], b1 += b * n[1];
-    r2 += r * n[2], g2 += g * n[2], b2 += b * n[2];
-    r3 += r * n[3], g3 += g * n[3], b3 += b * n[3];
+    q0 += fields * n[0], q1 += fields * n[1], q2 += fields * n[2], q3 += fields * n[3];
   }
-  const Sum quadrant[4] = {{r0, g0, b0, kQuadrantDots},
-                           {r1, g1, b1, kQuadrantDots},
-                           {r2, g2, b2, kQuadrantDots},
-                           {r3, g3, b3, kQuadrantDots}};
+  auto sum = [](uint64_t q) { return Sum{int64_t(q & 0xFFFF), int64_t(q >> 16 & 0xFFFF), int64_t(q >> 32 & 0xFFFF), kQuadrantDots}; };
+  const Sum quadrant[4] = {sum(q0), sum(q1), sum(q2), sum(q3)};
   Sum all;
   for (const Sum& q : quadrant) all += q;
   const int* splits = set == SymbolSet::Half ? kHalfSplits : kQuadrantSplits;
