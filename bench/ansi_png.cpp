@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "vga/fonts.h"
 #include "display/cp437.h"
 #include "display/png_writer.h"
+#include "hosts/terminal/block_symbols.h"
+#include "hosts/terminal/terminal_colour.h"
+#include "vga/fonts.h"
 
 using namespace wxowl;
 
@@ -25,68 +27,12 @@ constexpr uint32_t kDefaultFg = 0xAAAAAA, kDefaultBg = 0x000000;
 constexpr uint32_t kBasic[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
                                  0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 
-uint32_t Xterm256(int n) {
-  if (n < 16) return kBasic[n];
-  if (n >= 232) {
-    const uint32_t v = uint32_t(8 + 10 * (n - 232));
-    return v << 16 | v << 8 | v;
-  }
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  n -= 16;
-  return uint32_t(kLevels[n / 36]) << 16 | uint32_t(kLevels[n / 6 % 6]) << 8 | uint32_t(kLevels[n % 6]);
-}
+uint32_t Xterm256(int n) { return n < 16 ? kBasic[n] : Colour256(uint8_t(n)); }
 
-struct TerminalCell {
+struct ScreenCell {
   char32_t Char = U' ';
   uint32_t Fg = kDefaultFg, Bg = kDefaultBg;
 };
-
-// Which of the cell's dots a block symbol covers; false when it is no block symbol.
-bool BlockCoverage(char32_t c, int x, int y, bool& covered) {
-  const double fx = (x + 0.5) / kCellW, fy = (y + 0.5) / kCellH;
-  if (c >= 0x1FB00 && c <= 0x1FB3B) {
-    // Sextants: six dots numbered left to right, top to bottom; the two halves are elsewhere.
-    int pattern = int(c - 0x1FB00) + 1;
-    if (pattern >= 21) ++pattern;
-    if (pattern >= 42) ++pattern;
-    const int bit = int(fy * 3) * 2 + int(fx * 2);
-    covered = (pattern >> bit) & 1;
-    return true;
-  }
-  if (c < 0x2580 || c > 0x259F) return false;
-  auto quad = [&](int mask) {  // 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right
-    const int bit = (fy < 0.5 ? 0 : 2) + (fx < 0.5 ? 0 : 1);
-    return bool((mask >> bit) & 1);
-  };
-  switch (c) {
-    case 0x2580: covered = fy < 0.5; return true;
-    case 0x2588: covered = true; return true;
-    case 0x258C: covered = fx < 0.5; return true;
-    case 0x2590: covered = fx >= 0.5; return true;
-    case 0x2594: covered = fy < 0.125; return true;
-    case 0x2595: covered = fx >= 0.875; return true;
-    case 0x2596: covered = quad(4); return true;
-    case 0x2597: covered = quad(8); return true;
-    case 0x2598: covered = quad(1); return true;
-    case 0x2599: covered = quad(1 | 4 | 8); return true;
-    case 0x259A: covered = quad(1 | 8); return true;
-    case 0x259B: covered = quad(1 | 2 | 4); return true;
-    case 0x259C: covered = quad(1 | 2 | 8); return true;
-    case 0x259D: covered = quad(2); return true;
-    case 0x259E: covered = quad(2 | 4); return true;
-    case 0x259F: covered = quad(2 | 4 | 8); return true;
-    default:
-      if (c > 0x2580 && c < 0x2588) {  // lower eighths
-        covered = fy >= 1.0 - (c - 0x2580) / 8.0;
-        return true;
-      }
-      if (c > 0x2588 && c < 0x2590) {  // left eighths
-        covered = fx < (0x2590 - c) / 8.0;
-        return true;
-      }
-      return false;
-  }
-}
 
 int Cp437Code(char32_t c) {
   for (int k = 1; k < 256; ++k)
@@ -149,7 +95,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   int columns = argc == 5 ? std::atoi(argv[3]) : 80, rows = argc == 5 ? std::atoi(argv[4]) : int(lines.size());
-  std::vector<TerminalCell> cells(size_t(columns) * size_t(rows));
+  std::vector<ScreenCell> cells(size_t(columns) * size_t(rows));
   uint32_t fg = kDefaultFg, bg = kDefaultBg;
   for (int row = 0; row < rows && row < int(lines.size()); ++row) {
     const std::string& s = lines[size_t(row)];
@@ -174,12 +120,13 @@ int main(int argc, char** argv) {
   image.Pixels.assign(size_t(image.Width) * size_t(image.Height), 0);
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
-      const TerminalCell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
+      const ScreenCell& cell = cells[size_t(row) * size_t(columns) + size_t(column)];
       const int code = Cp437Code(cell.Char);
       for (int y = 0; y < kCellH; ++y)
         for (int x = 0; x < kCellW; ++x) {
-          bool on = false;
-          if (!BlockCoverage(cell.Char, x, y, on)) on = (TextFont8x16[code * 16 + y] >> (7 - x)) & 1;
+          bool block = false;
+          bool on = BlockCovers(cell.Char, (x + 0.5) / kCellW, (y + 0.5) / kCellH, block);
+          if (!block) on = (TextFont8x16[code * 16 + y] >> (7 - x)) & 1;
           image.Pixels[size_t(row * kCellH + y) * size_t(image.Width) + size_t(column * kCellW + x)] =
               on ? cell.Fg : cell.Bg;
         }

@@ -50,8 +50,13 @@ char* PutUtf8(char* out, char32_t c) {
   } else if (c < 0x800) {
     *out++ = char(0xC0 | (c >> 6));
     *out++ = char(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     *out++ = char(0xE0 | (c >> 12));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+  } else {
+    *out++ = char(0xF0 | (c >> 18));
+    *out++ = char(0x80 | ((c >> 12) & 0x3F));
     *out++ = char(0x80 | ((c >> 6) & 0x3F));
     *out++ = char(0x80 | (c & 0x3F));
   }
@@ -59,7 +64,7 @@ char* PutUtf8(char* out, char32_t c) {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  char bytes[3];
+  char bytes[4];
   out.append(bytes, PutUtf8(bytes, c));
 }
 

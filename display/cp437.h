@@ -7,8 +7,8 @@
 namespace wxowl {
 
 char32_t Cp437ToUnicode(uint8_t code);
-// UTF-8 of a character of the Basic Multilingual Plane: at most 3 bytes; PutUtf8 returns the
-// end of what it wrote.
+// UTF-8 of a character: at most 4 bytes (the block sextants lie above the Basic Multilingual
+// Plane); PutUtf8 returns the end of what it wrote.
 char* PutUtf8(char* out, char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,11 +22,16 @@
 #include <vector>
 
 #include "display/colour.h"
+#include "display/text_renderer.h"
+#include "hosts/terminal/block_symbols.h"
 #include "hosts/terminal/cell_screen.h"
+#include "hosts/terminal/chafa_strip.h"
 #include "hosts/terminal/picture.h"
+#include "hosts/terminal/quadrant_fit.h"
 #include "hosts/terminal/symbol_cells.h"
 #include "hosts/terminal/terminal_colour.h"
 #include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_presenter.h"
 #include "hosts/terminal/terminal_presenter.h"
 #include "hosts/terminal/text_cells.h"
 #include "vga/vga_adapter.h"
@@ -170,28 +177,149 @@ TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
   screen.Next()[0].Char = U'x';
   out.clear();
   screen.Present(cursor, out);
-  EXPECT_EQ(out, "\x1b[?25l\x1b[1;1H\x1b[38;2;170;170;170;48;2;0;0;0mx\x1b[1 q\x1b[3;5H\x1b[?25h");
+  EXPECT_EQ(out, "\x1b[?25l\x1b[1H\x1b[38;2;170;170;170;48;2;0;0;0mx\x1b[1 q\x1b[3;5H\x1b[?25h");
 
   screen.Forget();
   out.clear();
   EXPECT_EQ(screen.Present(cursor, out), 30);
 }
 
+// What a terminal makes of the bytes: cursor moves (CUP, CUF, CR, LF), colours (SGR 0, 38 and
+// 48 in both forms), characters in UTF-8; modes and cursor shapes are passed over.
+class TinyTerminal {
+ public:
+  TinyTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(size_t(columns * rows), kUnset) {}
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const char b = bytes[i];
+      if (b == '\r') {
+        column_ = 0, ++i;
+      } else if (b == '\n') {
+        row_ = std::min(row_ + 1, rows_ - 1), ++i;
+      } else if (b == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else {
+        const uint8_t lead = uint8_t(b);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 3 ? lead & 7 : extra == 2 ? lead & 15 : extra == 1 ? lead & 31 : lead;
+        for (int k = 1; k <= extra; ++k) c = c << 6 | (uint8_t(bytes[i + size_t(k)]) & 0x3F);
+        i += size_t(extra) + 1;
+        ASSERT_LT(column_, columns_) << "no auto-wrap: nothing is written past the last column";
+        cells_[size_t(row_ * columns_ + column_)] = {c, fg_, bg_};
+        column_ = std::min(column_ + 1, columns_ - 1);
+      }
+    }
+  }
+  // The cell as it looks, in the normalised form with the foreground covering the fewer
+  // quadrants or sextants, so that a symbol and its complement in swapped colours compare equal.
+  TerminalCell Looks(int column, int row) const { return Canonical(cells_[size_t(row * columns_ + column)]); }
+  static TerminalCell Canonical(TerminalCell cell) {
+    cell = Normalised(cell);
+    const int mask = QuadrantMask(cell.Char) >= 0 ? QuadrantMask(cell.Char) : SextantMask(cell.Char);
+    const int full = QuadrantMask(cell.Char) >= 0 ? 15 : 63;
+    const int covered = __builtin_popcount(unsigned(mask)), all = __builtin_popcount(unsigned(full));
+    if (mask >= 0 && (covered * 2 > all || (covered * 2 == all && mask > full - mask)))
+      cell = Normalised({Complement(cell.Char), cell.Bg, cell.Fg});
+    return cell;
+  }
+
+ private:
+  static constexpr TerminalCell kUnset{U'?', 0x123456, 0x654321};
+  void Csi(const std::string& params, char final) {
+    if (!params.empty() && (params[0] == '?' || params.back() == ' ')) return;
+    std::vector<int> p;
+    size_t start = 0;
+    for (size_t k = 0; k <= params.size(); ++k)
+      if (k == params.size() || params[k] == ';') {
+        p.push_back(std::atoi(params.substr(start, k - start).c_str()));
+        start = k + 1;
+      }
+    if (final == 'H') {
+      row_ = std::max(1, p[0]) - 1;
+      column_ = p.size() > 1 ? std::max(1, p[1]) - 1 : 0;
+    } else if (final == 'C') {
+      column_ = std::min(column_ + std::max(1, p[0]), columns_ - 1);
+    } else if (final == 'm') {
+      for (size_t k = 0; k < p.size(); ++k) {
+        if (p[k] == 0) fg_ = bg_ = 0xFFFFFFFF;
+        if (p[k] != 38 && p[k] != 48) continue;
+        uint32_t& pen = p[k] == 38 ? fg_ : bg_;
+        if (p[k + 1] == 2) {
+          pen = uint32_t(p[k + 2]) << 16 | uint32_t(p[k + 3]) << 8 | uint32_t(p[k + 4]);
+          k += 4;
+        } else {
+          pen = uint32_t(p[k + 2]);
+          k += 2;
+        }
+      }
+    }
+  }
+  int columns_, rows_, column_ = 0, row_ = 0;
+  uint32_t fg_ = 0xFFFFFFFF, bg_ = 0xFFFFFFFF;
+  std::vector<TerminalCell> cells_;
+};
+
+TEST(TerminalCells, TheBytesOfEachFrameMakeTheScreenItMeans) {
+  // Frames of a picture whose cells change in runs and alone, of block symbols in a few
+  // colours (so that the pen and the complements come into play) and of text, at both depths.
+  for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Indexed256}) {
+    std::mt19937 random(3);
+    const int columns = 23, rows = 7;
+    CellScreen screen(depth);
+    screen.Resize(columns, rows);
+    TinyTerminal terminal(columns, rows);
+    const uint32_t palette[] = {0x000000, 0xFF0000, 0x00FF00, 0x102030, 0xFFFFFF};
+    const char32_t symbols[] = {U' ', U'\u2588', U'\u2580', U'\u2584', U'\u258C', U'\u2590', U'\u2598', U'\u259F',
+                                U'\u259A', U'\U0001FB00', U'\U0001FB3B', U'A', U'\u2591'};
+    size_t bytes = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+      const int changes = frame == 0 ? columns * rows : int(random() % 40);
+      for (int k = 0; k < changes; ++k) {
+        const size_t at = frame == 0 ? size_t(k) : size_t(random() % size_t(columns * rows));
+        const int run = frame == 0 ? 1 : 1 + int(random() % 4);
+        for (size_t i = at; i < at + size_t(run) && i < screen.Next().size(); ++i) {
+          const uint32_t fg = palette[random() % 5], bg = palette[random() % 5];
+          screen.Next()[i] = Normalised(
+              {symbols[random() % 13], CellColour(depth, fg), CellColour(depth, bg)});
+        }
+      }
+      std::string out;
+      screen.Present(TerminalCursor{}, out);
+      bytes += out.size();
+      terminal.Feed(out);
+      for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+          ASSERT_EQ(terminal.Looks(column, row),
+                    TinyTerminal::Canonical(screen.Next()[size_t(row * columns + column)]))
+              << "frame " << frame << ", cell " << column << "," << row;
+    }
+    // The frames after the first write only what changed, about 20 runs of 2.5 cells each.
+    EXPECT_LT(bytes, size_t(columns * rows * 40 + 39 * 20 * 3 * 40)) << "bytes " << bytes;
+  }
+}
+
 TEST(TerminalCells, TextCellsTakeTheLiveRegistersAndBlink) {
   Rgb6 dac[256];
   for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
-  const TerminalCell red = TextCell('A', 0x04, dac, true, ColourDepth::Direct);
+  uint32_t colours[16];
+  PackTextColours(dac, colours);
+  const TerminalCell red = TextCell('A', 0x04, colours, true, ColourDepth::Direct);
   EXPECT_EQ(red, (TerminalCell{U'A', 0xAA0000, 0x000000}));
-  // The pulse rewrites register 4 and the letter shows it at once; light red is register 60.
+  // The pulse rewrites register 4 and the letter shows it; light red is register 60.
   dac[4] = {43, 20, 20};
-  EXPECT_EQ(TextCell('A', 0x04, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[4]));
-  EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Direct).Fg, PackedColour(dac[60]));
-  EXPECT_EQ(TextCell('B', 0x0C, dac, true, ColourDepth::Indexed256).Fg, Nearest256(PackedColour(dac[60])));
+  dac[60] = {50, 10, 30};
+  PackTextColours(dac, colours);
+  EXPECT_EQ(TextCell('A', 0x04, colours, true, ColourDepth::Direct).Fg, PackedColour(dac[4]));
+  EXPECT_EQ(TextCell('B', 0x0C, colours, true, ColourDepth::Direct).Fg, PackedColour(dac[60]));
+  EXPECT_EQ(TextCell('B', 0x0C, colours, true, ColourDepth::Indexed256).Fg, Nearest256(PackedColour(dac[60])));
   // Bit 7 blinks the character; the background stays.
-  const TerminalCell blinking = TextCell(0xDB, 0x9E, dac, false, ColourDepth::Direct);
+  const TerminalCell blinking = TextCell(0xDB, 0x9E, colours, false, ColourDepth::Direct);
   EXPECT_EQ(blinking, (TerminalCell{U' ', 0x0000AA, 0x0000AA}));
-  EXPECT_EQ(TextCell(0xDB, 0x9E, dac, true, ColourDepth::Direct), (TerminalCell{U'\u2588', 0xFFFF55, 0xFFFF55}));
-  EXPECT_EQ(TextCell(0, 0x07, dac, true, ColourDepth::Direct).Char, U' ');
+  EXPECT_EQ(TextCell(0xDB, 0x9E, colours, true, ColourDepth::Direct), (TerminalCell{U'\u2588', 0xFFFF55, 0xFFFF55}));
+  EXPECT_EQ(TextCell(0, 0x07, colours, true, ColourDepth::Direct).Char, U' ');
 }
 
 TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
@@ -205,8 +333,10 @@ TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
   for (int column = 0; column < 80; ++column) page[size_t(80 + column) * 2 + 1] = 0x1F;  // row 2 on blue
   Rgb6 dac[256];
   for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
+  uint32_t dac16[16];
+  PackTextColours(dac, dac16);
 
-  const std::string out = FinalPage(page.data(), dac, ColourDepth::Indexed256, 80, 30, 1, 14);
+  const std::string out = FinalPage(page.data(), dac16, ColourDepth::Indexed256, 80, 30, 1, 14);
   // Row 1 without its trailing blanks, black as the terminal's own background; row 2 whole.
   EXPECT_NE(out.find("\x1b[1H\x1b[38;5;248;49mHello\x1b[0m\x1b[2H"), std::string::npos) << out;
   const std::string blue = std::to_string(Nearest256(0x0000AA));
@@ -215,7 +345,7 @@ TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
   EXPECT_EQ(out.find("\x1b[26H"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 7), "\x1b[14;1H");
   // A terminal of 20 rows keeps 20 of them, and the cursor on its last row.
-  const std::string small = FinalPage(page.data(), dac, ColourDepth::Indexed256, 60, 20, 1, 24);
+  const std::string small = FinalPage(page.data(), dac16, ColourDepth::Indexed256, 60, 20, 1, 24);
   EXPECT_EQ(small.find("\x1b[21H"), std::string::npos);
   EXPECT_EQ(small.substr(small.size() - 7), "\x1b[20;1H");
 }
@@ -288,7 +418,9 @@ TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {
     const TerminalCell& cell = screen.Next()[size_t(row) * 80 + size_t(column)];
     return cell.Char == U' ' ? cell.Bg : cell.Fg;
   };
-  picture.Draw(pixels.data(), dac, screen, false, image);
+  uint32_t colours[256];
+  PackPalette(dac, colours);
+  picture.Draw(pixels.data(), true, colours, screen, false, image);
   EXPECT_TRUE(image.empty());
   EXPECT_EQ(colourAt(6, 0), 0xFF0000u);
   EXPECT_EQ(colourAt(72, 24), 0xFF0000u);
@@ -297,40 +429,156 @@ TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {
 
   // Only a register changes, as in every frame of the show: the picture follows it.
   dac[1] = {0, 63, 0};
-  picture.Draw(pixels.data(), dac, screen, false, image);
+  PackPalette(dac, colours);
+  picture.Draw(pixels.data(), false, colours, screen, false, image);
   EXPECT_EQ(colourAt(40, 12), 0x00FF00u);
   // The top half of the picture in one colour, the bottom in another: a half block per cell
   // on the row where they meet.
   dac[2] = {0, 0, 63};
   std::fill(pixels.begin() + 100 * 320 + 320 * 4, pixels.end(), 2);
-  picture.Draw(pixels.data(), dac, screen, false, image);
+  PackPalette(dac, colours);
+  picture.Draw(pixels.data(), true, colours, screen, false, image);
   EXPECT_EQ(colourAt(40, 0), 0x00FF00u);
   EXPECT_EQ(colourAt(40, 24), 0x0000FFu);
 }
 
-TEST(TerminalPicture, CellsWhoseColoursComeBackAreNotWorkedOutAgain) {
-  // Static of four greys whose registers rotate, as the show's twinkle does.
-  std::vector<uint8_t> pixels(VideoHardware::ShownPixels);
+TEST(TerminalPicture, OnlyCellsWhoseRegistersChangeAreWorkedOutAgain) {
+  // Static of four greys whose registers rotate, as the show's twinkle does, on the left half
+  // of the picture; one register that never changes on the right half.
+  std::vector<uint8_t> pixels(VideoHardware::ShownPixels, 1);
   std::mt19937 random(1);
-  for (uint8_t& pixel : pixels) pixel = uint8_t(12 + random() % 4);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (i % 320 < 160) pixels[i] = uint8_t(12 + random() % 4);
   const Rgb6 greys[4] = {{0, 0, 0}, {21, 21, 21}, {32, 32, 42}, {43, 43, 47}};
-  SymbolCells symbols(SymbolSet::Quadrants, ColourDepth::Direct);
-  symbols.Layout(67, 25);
-  std::vector<uint32_t> rgb(pixels.size());
-  std::vector<TerminalCell> cells, first;
-  auto frame = [&](int phase) {
-    for (size_t i = 0; i < pixels.size(); ++i) rgb[i] = PackedColour(greys[(pixels[i] - 12 + phase) % 4]);
-    symbols.Draw(rgb.data(), cells);
+  for (SymbolSet set : {SymbolSet::Quadrants, SymbolSet::Sextants}) {
+    SymbolCells symbols(set, ColourDepth::Direct);
+    symbols.Layout(68, 25);
+    uint32_t colours[256] = {};
+    colours[1] = 0x336699;
+    std::vector<TerminalCell> cells, first;
+    auto frame = [&](int phase, bool pixelsChanged) {
+      for (int k = 0; k < 4; ++k) colours[12 + k] = PackedColour(greys[(k + phase) % 4]);
+      symbols.Draw(pixels.data(), pixelsChanged, colours, cells);
+    };
+    frame(0, true);
+    if (set == SymbolSet::Quadrants) {
+      EXPECT_EQ(symbols.CellsWorkedOut(), 68u * 25u) << "all of them at first";
+    }
+    EXPECT_EQ(cells[67], (TerminalCell{U' ', 0x336699, 0x336699}));
+    first = cells;
+    for (int phase = 1; phase < 4; ++phase) frame(phase, false);
+    const uint64_t afterFourPhases = symbols.CellsWorkedOut();
+    if (set == SymbolSet::Quadrants) {
+      EXPECT_EQ(afterFourPhases, 68u * 25u + 3u * 34u * 25u) << "the static's half in each frame";
+    } else {
+      EXPECT_LE(afterFourPhases, 68u * 25u + 3u * 34u * 25u);
+    }
+    // Eight frames more, all of them seen before: chafa's cells come from what it did before
+    // (but a few whose digests share their slots with too many others).
+    for (int phase = 0; phase < 8; ++phase) frame(phase, false);
+    if (set == SymbolSet::Sextants) {
+      EXPECT_LT(symbols.CellsWorkedOut() - afterFourPhases, 8u * 34u * 25u / 100u);
+    }
+    frame(0, false);
+    EXPECT_EQ(cells, first) << "phase 0 again, cell for cell";
+    // New pixels: every cell again.
+    const uint64_t before = symbols.CellsWorkedOut();
+    frame(0, true);
+    if (set == SymbolSet::Quadrants) {
+      EXPECT_EQ(symbols.CellsWorkedOut() - before, 68u * 25u);
+    }
+  }
+}
+
+// The squared RGB error of a cell's 8x8 dots shown as `cell`.
+int64_t CellError(const TerminalCell& cell, const uint32_t* dots) {
+  int64_t error = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool block = false;
+      const uint32_t shown = BlockCovers(cell.Char, (x + 0.5) / 8, (y + 0.5) / 8, block) ? cell.Fg : cell.Bg;
+      for (int shift : {0, 8, 16}) {
+        const int64_t d = int64_t(dots[y * 8 + x] >> shift & 255) - int64_t(shown >> shift & 255);
+        error += d * d;
+      }
+    }
+  return error;
+}
+
+TEST(TerminalPicture, TheDirectFitIsNeverWorseThanChafas) {
+  // Cells as the show has them (registers at 8x8 dots): one colour, halves, quadrants, a
+  // diagonal, lettering, static, ramps; each under several sets of register colours.
+  std::mt19937 random(7);
+  std::vector<std::vector<uint8_t>> patterns;
+  auto pattern = [&](auto register_at) {
+    std::vector<uint8_t> p(64);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) p[size_t(y * 8 + x)] = uint8_t(register_at(x, y));
+    patterns.push_back(p);
   };
-  for (int phase = 0; phase < 4; ++phase) frame(phase);
-  const uint64_t afterFourPhases = symbols.CellsWorkedOut();
-  EXPECT_GT(afterFourPhases, 67u * 25u);
-  first = cells;
-  // Eight frames more, all of them seen before: hardly a cell needs chafa again (a few whose
-  // digests share their slots with too many others may).
-  for (int phase = 0; phase < 8; ++phase) frame(phase);
-  EXPECT_LT(symbols.CellsWorkedOut() - afterFourPhases, 8u * 67u * 25u / 100u);
-  EXPECT_EQ(cells, first);  // phase 3 again, cell for cell
+  pattern([](int, int) { return 0; });
+  pattern([](int, int y) { return y < 4 ? 1 : 2; });
+  pattern([](int x, int) { return x < 4 ? 1 : 2; });
+  pattern([](int x, int y) { return x >= 4 && y >= 4 ? 3 : 1; });
+  pattern([](int x, int y) { return (x < 4) == (y < 4) ? 1 : 2; });
+  pattern([](int x, int y) { return x > y ? 1 : 2; });
+  pattern([](int x, int y) { return (x == 2 || y == 5) ? 4 : 0; });
+  pattern([](int x, int) { return x; });
+  pattern([](int x, int y) { return (x + y) / 2; });
+  for (int k = 0; k < 24; ++k) pattern([&](int, int) { return int(random() % (k < 12 ? 3 : 8)); });
+
+  int better = 0, cases = 0;
+  for (ColourDepth depth : {ColourDepth::Direct}) {
+    for (SymbolSet set : {SymbolSet::Half, SymbolSet::Quadrants}) {
+      ChafaStrip chafa(set, depth);
+      for (int palette = 0; palette < 6; ++palette) {
+        uint32_t colours[256] = {};
+        for (int k = 0; k < 8; ++k)
+          colours[k] = palette == 0 ? 0x111111u * uint32_t(k) : uint32_t(random() & 0xFFFFFF);
+        for (size_t first = 0; first < patterns.size(); first += ChafaStrip::kCells) {
+          const int count = int(std::min(patterns.size() - first, size_t(ChafaStrip::kCells)));
+          std::vector<std::array<uint32_t, 64>> dots(static_cast<size_t>(count));
+          for (int i = 0; i < count; ++i) {
+            for (int d = 0; d < 64; ++d) dots[size_t(i)][size_t(d)] = colours[patterns[first + size_t(i)][size_t(d)]];
+            chafa.Put(i, dots[size_t(i)].data());
+          }
+          TerminalCell byChafa[ChafaStrip::kCells];
+          chafa.Fit(count, byChafa);
+          for (int i = 0; i < count; ++i) {
+            std::vector<RegisterDots> registers;
+            for (int d = 0; d < 64; ++d) {
+              const uint8_t r = patterns[first + size_t(i)][size_t(d)];
+              auto at = std::find_if(registers.begin(), registers.end(), [r](const RegisterDots& e) { return e.Register == r; });
+              if (at == registers.end()) at = registers.insert(at, RegisterDots{r, {0, 0, 0, 0}});
+              ++at->InQuadrant[(d / 8 < 4 ? 0 : 2) + (d % 8 < 4 ? 0 : 1)];
+            }
+            const TerminalCell direct = FitQuadrants(registers.data(), int(registers.size()), colours, set, depth);
+            const int64_t mine = CellError(direct, dots[size_t(i)].data());
+            const int64_t theirs = CellError(byChafa[i], dots[size_t(i)].data());
+            EXPECT_LE(mine, theirs) << "pattern " << first + size_t(i) << ", palette " << palette;
+            better += mine < theirs;
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(better, cases / 10) << "a closer picture in a good share of the cells";
+  // The plain cases come out as the symbols they are.
+  uint32_t colours[256] = {};
+  colours[1] = 0xFF0000;
+  colours[2] = 0x0000FF;
+  const RegisterDots top[] = {{1, {16, 16, 0, 0}}, {2, {0, 0, 16, 16}}};
+  EXPECT_EQ(FitQuadrants(top, 2, colours, SymbolSet::Quadrants, ColourDepth::Direct),
+            (TerminalCell{U'\u2580', 0xFF0000, 0x0000FF}));
+  const RegisterDots corner[] = {{1, {16, 0, 0, 0}}, {2, {0, 16, 16, 16}}};
+  EXPECT_EQ(FitQuadrants(corner, 2, colours, SymbolSet::Quadrants, ColourDepth::Direct),
+            (TerminalCell{U'\u2598', 0xFF0000, 0x0000FF}));
+  EXPECT_EQ(FitQuadrants(corner, 2, colours, SymbolSet::Half, ColourDepth::Direct),
+            (TerminalCell{U'\u2580', 0x800080, 0x0000FF}));
+  const RegisterDots one[] = {{2, {16, 16, 16, 16}}};
+  EXPECT_EQ(FitQuadrants(one, 1, colours, SymbolSet::Quadrants, ColourDepth::Indexed256),
+            (TerminalCell{U' ', 21, 21}));
 }
 
 // A terminal made smaller while text mode shows and then made whole again: the note at the
@@ -356,6 +604,64 @@ TEST(TerminalPresenter, RemembersTheSizeThatCutTheTextScreen) {
   ASSERT_TRUE(presenter.TextCut());
   EXPECT_EQ(presenter.TextCut()->Columns, 60);
   EXPECT_EQ(presenter.TextCut()->Rows, 20);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The presenter's thread against the program's (run under ThreadSanitizer too)
+
+TEST(TerminalPresenterThreads, FramesFollowTheAdapterWhileTheMainThreadPausesAndResizes) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string written;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, size_t(n));
+  });
+  auto video = std::make_unique<VgaAdapter>();
+  char* environment[] = {nullptr};
+  PresenterOptions options;
+  options.Depth = ColourDepth::Direct;
+  options.Environment = environment;
+  {
+    TerminalPresenter presenter(fds[1], VgaView(*video), {80, 25, 0, 0}, options);
+    presenter.Start();
+    presenter.Stream("C:\\>");
+    std::atomic<bool> done{false};
+    // The program's side: graphics, a picture, colours changing as fast as it likes, then text.
+    std::thread program([&] {
+      video->SetVideoMode(VideoHardware::GraphicsMode);
+      presenter.TakeScreen();
+      for (uint16_t i = 0; i < 64000; i += 7) video->SetFrame(i, uint8_t(i % 5));
+      for (int step = 0; !done.load(); ++step) {
+        video->SetDacEntry(uint8_t(step % 5), {uint8_t(step % 64), 10, 20});
+        std::this_thread::sleep_for(1ms);
+      }
+      video->SetVideoMode(VideoHardware::TextMode);
+      for (uint16_t i = 0; i < 4000; i += 2) video->SetText(i, 'x');
+    });
+    std::this_thread::sleep_for(100ms);
+    presenter.Resize({100, 30, 8, 16});
+    std::this_thread::sleep_for(50ms);
+    presenter.Pause();
+    std::this_thread::sleep_for(20ms);
+    presenter.Resume();
+    std::this_thread::sleep_for(100ms);
+    done.store(true);
+    program.join();
+    std::this_thread::sleep_for(50ms);
+    presenter.Stop();
+    presenter.Finish(false);
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  const size_t full = written.find("\x1b[?1049h");
+  ASSERT_NE(full, std::string::npos);
+  EXPECT_LT(written.find("C:\\>"), full) << "the console text before the screen is taken";
+  const size_t resumed = written.find("\x1b[?1049h", written.find("\x1b[?1049l"));
+  ASSERT_NE(resumed, std::string::npos) << "the full screen again after the pause";
+  EXPECT_NE(written.find("\x1b[?2026l", resumed), std::string::npos) << "frames after the pause";
+  EXPECT_NE(written.find("xxxxxxxx"), std::string::npos) << "the text page at the end";
 }
 
 // ---------------------------------------------------------------------------------------------

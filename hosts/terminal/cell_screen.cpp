@@ -1,6 +1,7 @@
 #include "hosts/terminal/cell_screen.h"
 
 #include "display/cp437.h"
+#include "hosts/terminal/block_symbols.h"
 
 namespace wxowl {
 
@@ -34,41 +35,111 @@ void CellScreen::Forget() {
 
 void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
 
+CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
+  auto stroke = [this](char32_t c, uint32_t fg, uint32_t bg) {
+    // A space shows only the background, a full block only the foreground.
+    return Stroke{c, c != U' ' && (!fgKnown_ || fg != penFg_), c != U'\u2588' && (!bgKnown_ || bg != penBg_), 0};
+  };
+  auto bytes = [this](Stroke& s, uint32_t fg, uint32_t bg) {
+    s.Bytes = s.Char < 0x80 ? 1 : s.Char < 0x800 ? 2 : s.Char < 0x10000 ? 3 : 4;
+    if (s.SetFg || s.SetBg) s.Bytes += 3 + (s.SetFg && s.SetBg);
+    if (s.SetFg) s.Bytes += ColourParameterBytes(depth_, fg);
+    if (s.SetBg) s.Bytes += ColourParameterBytes(depth_, bg);
+  };
+  Stroke plain = stroke(cell.Char, cell.Fg, cell.Bg);
+  const char32_t other = Complement(cell.Char);
+  if (!other || (!plain.SetFg && !plain.SetBg)) {
+    bytes(plain, cell.Fg, cell.Bg);
+    return plain;
+  }
+  Stroke swapped = stroke(other, cell.Bg, cell.Fg);
+  // Both colours new either way: the same colours to set, the same bytes.
+  if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) {
+    bytes(plain, cell.Fg, cell.Bg);
+    return plain;
+  }
+  bytes(plain, cell.Fg, cell.Bg);
+  bytes(swapped, cell.Bg, cell.Fg);
+  return swapped.Bytes < plain.Bytes ? swapped : plain;
+}
+
+void CellScreen::Write(const TerminalCell& cell, std::string& out) {
+  const Stroke s = Cheapest(cell);
+  const bool swapped = s.Char != cell.Char;
+  const uint32_t fg = swapped ? cell.Bg : cell.Fg, bg = swapped ? cell.Fg : cell.Bg;
+  char bytes[48];
+  char* at = bytes;
+  if (s.SetFg || s.SetBg) {
+    *at++ = '\x1b';
+    *at++ = '[';
+    if (s.SetFg) at = PutColourParameters(at, depth_, false, fg);
+    if (s.SetFg && s.SetBg) *at++ = ';';
+    if (s.SetBg) at = PutColourParameters(at, depth_, true, bg);
+    *at++ = 'm';
+    if (s.SetFg) penFg_ = fg, fgKnown_ = true;
+    if (s.SetBg) penBg_ = bg, bgKnown_ = true;
+  }
+  at = PutUtf8(at, s.Char);
+  out.append(bytes, size_t(at - bytes));
+}
+
 void CellScreen::MoveTo(int column, int row, std::string& out) {
   if (row == atRow_ && column == atColumn_) return;
-  if (row == atRow_ && column > atColumn_ && atColumn_ >= 0) {
+  // Absolute: CSI row ; column H, the column left out when it is the first.
+  const int absolute = 3 + DecimalDigits(uint32_t(row + 1)) + (column > 0 ? 1 + DecimalDigits(uint32_t(column + 1)) : 0);
+  auto forward = [](int n) { return n <= 0 ? 0 : n == 1 ? 3 : 3 + DecimalDigits(uint32_t(n)); };
+  if (atRow_ >= 0 && row > atRow_ && 1 + (row - atRow_) + forward(column) < absolute) {
+    // Down by line feeds from the start of the line.
+    out += '\r';
+    out.append(size_t(row - atRow_), '\n');
+    atColumn_ = 0;
+    atRow_ = row;
+  }
+  if (row == atRow_ && atColumn_ >= 0 && column > atColumn_ && forward(column - atColumn_) < absolute) {
+    MoveAlong(row, column, out);
+    return;
+  }
+  if (row != atRow_ || column != atColumn_) {
     out += "\x1b[";
-    if (column - atColumn_ > 1) out += std::to_string(column - atColumn_);
-    out += 'C';
-  } else {
-    out += "\x1b[";
-    out += std::to_string(row + 1);
-    out += ';';
-    out += std::to_string(column + 1);
+    AppendNumber(out, uint32_t(row + 1));
+    if (column > 0) {
+      out += ';';
+      AppendNumber(out, uint32_t(column + 1));
+    }
     out += 'H';
   }
   atColumn_ = column;
   atRow_ = row;
 }
 
-void CellScreen::SetPen(const TerminalCell& cell, std::string& out) {
-  // A space shows only the background, a full block only the foreground.
-  const bool fg = cell.Char != U' ' && (!fgKnown_ || cell.Fg != penFg_);
-  const bool bg = cell.Char != U'\u2588' && (!bgKnown_ || cell.Bg != penBg_);
-  if (!fg && !bg) return;
-  out += "\x1b[";
-  if (fg) AppendColourParameters(out, depth_, false, cell.Fg);
-  if (fg && bg) out += ';';
-  if (bg) AppendColourParameters(out, depth_, true, cell.Bg);
-  out += 'm';
-  if (fg) penFg_ = cell.Fg;
-  if (bg) penBg_ = cell.Bg;
-  fgKnown_ = fgKnown_ || fg;
-  bgKnown_ = bgKnown_ || bg;
+void CellScreen::MoveAlong(int row, int column, std::string& out) {
+  // The cells passed over show what they should; writing them again costs less than the move
+  // when they are few and need no colour the pen lacks.
+  const int n = column - atColumn_;
+  const int move = n == 1 ? 3 : 3 + DecimalDigits(uint32_t(n));
+  int bytes = 0;
+  for (int c = atColumn_; c < column && bytes < move; ++c) {
+    const TerminalCell& cell = shown_[size_t(row) * size_t(columns_) + size_t(c)];
+    const Stroke s = Cheapest(cell);
+    bytes += cell == kPictureCell || s.SetFg || s.SetBg ? move : s.Bytes;
+  }
+  if (bytes < move) {
+    for (int c = atColumn_; c < column; ++c) Write(shown_[size_t(row) * size_t(columns_) + size_t(c)], out);
+  } else {
+    out += "\x1b[";
+    if (n > 1) AppendNumber(out, uint32_t(n));
+    out += 'C';
+  }
+  atColumn_ = column;
 }
 
 int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
-  std::string cells;
+  // A cursor on view is hidden while cells are written; said at once, and taken back if no cell
+  // comes, so that the cells go straight into `out`.
+  const size_t start = out.size();
+  const bool hideWhileDrawing = !cursorKnown_ || shownCursor_.Visible;
+  if (hideWhileDrawing) out += "\x1b[?25l";
+  const size_t cellsStart = out.size();
   int sent = 0;
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column) {
@@ -77,26 +148,30 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
       if (cell == shown_[i]) continue;
       shown_[i] = cell;
       if (cell == kPictureCell) continue;
-      MoveTo(column, row, cells);
-      SetPen(cell, cells);
-      AppendUtf8(cells, cell.Char);
+      MoveTo(column, row, out);
+      Write(cell, out);
       ++sent;
       // Without auto-wrap the cursor stays in the last column; say nothing about it there.
       atColumn_ = column + 1 < columns_ ? column + 1 : -1;
     }
+  const bool cells = out.size() > cellsStart;
+  if (!cells) out.resize(start);
   const bool cursorChanged = !cursorKnown_ || !(cursor == shownCursor_);
-  if (cells.empty() && !cursorChanged) return 0;
+  if (!cells && !cursorChanged) return 0;
 
-  const bool hideWhileDrawing = !cells.empty() && cursorKnown_ && shownCursor_.Visible;
-  if (hideWhileDrawing || (!cursor.Visible && (!cursorKnown_ || shownCursor_.Visible))) out += "\x1b[?25l";
-  out += cells;
+  const bool hidden = cells && hideWhileDrawing;
+  if (!hidden && !cursor.Visible && (!cursorKnown_ || shownCursor_.Visible)) out += "\x1b[?25l";
   if (cursor.Visible) {
     // Blinking, as the adapter's cursor blinks.
     const int shape = cursor.Block ? 1 : 3;
-    if (shape != shownShape_) out += "\x1b[" + std::to_string(shape) + " q";
+    if (shape != shownShape_) {
+      out += "\x1b[";
+      AppendNumber(out, uint32_t(shape));
+      out += " q";
+    }
     shownShape_ = shape;
     MoveTo(cursor.Column, cursor.Row, out);
-    if (hideWhileDrawing || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
+    if (hidden || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
   }
   shownCursor_ = cursor;
   cursorKnown_ = true;

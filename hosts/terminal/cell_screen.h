@@ -1,5 +1,8 @@
 // The terminal's screen as cells, kept as the terminal shows it, so that each frame sends
-// only the cells that changed and moves the real cursor only when it must.
+// only the cells that changed, in few bytes: colours only where the pen changes (a block
+// symbol may be written as its complement with the colours swapped, whichever the pen
+// needs less for), and the cursor moved by the shortest way, or not at all where writing
+// again the few unchanged cells in between is shorter.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +54,16 @@ class CellScreen {
   int Present(const TerminalCursor& cursor, std::string& out);
 
  private:
+  struct Stroke {
+    char32_t Char;
+    bool SetFg, SetBg;
+    int Bytes;  // of the colours to set and the character
+  };
+  // The cheaper way to write `cell` with the pen as it is: as it stands or as its complement.
+  Stroke Cheapest(const TerminalCell& cell) const;
   void MoveTo(int column, int row, std::string& out);
-  void SetPen(const TerminalCell& cell, std::string& out);
+  void MoveAlong(int row, int column, std::string& out);
+  void Write(const TerminalCell& cell, std::string& out);
 
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;

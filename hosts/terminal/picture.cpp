@@ -1,12 +1,10 @@
 #include "hosts/terminal/picture.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "display/colour.h"
+#include "hosts/terminal/chafa_strip.h"
 
 namespace wxowl {
 
@@ -71,10 +69,11 @@ PictureArea FitPictureToCells(int columns, int rows, double cellAspect) {
 }
 
 struct PictureRenderer::Chafa {
-  ChafaCanvasConfig* Config = chafa_canvas_config_new();
+  ChafaCanvasConfig* Config;
   ChafaCanvas* Canvas = nullptr;
   ChafaTermInfo* Term = nullptr;
-  std::vector<uint8_t> Rgba = std::vector<uint8_t>(kWidth * kHeight * 4);
+  std::vector<uint8_t> Rgba = std::vector<uint8_t>(kWidth * kHeight * 4, 255);
+  explicit Chafa(ColourDepth depth) : Config(NewChafaConfig(depth)) {}
   ~Chafa() {
     if (Canvas) chafa_canvas_unref(Canvas);
     if (Term) chafa_term_info_unref(Term);
@@ -83,7 +82,7 @@ struct PictureRenderer::Chafa {
 };
 
 PictureRenderer::PictureRenderer(PictureKind kind, ColourDepth depth, char** environment)
-    : kind_(kind), rgb_(kWidth * kHeight) {
+    : kind_(kind) {
   if (!TerminalDraws()) {
     symbols_ = std::make_unique<SymbolCells>(kind == PictureKind::Half        ? SymbolSet::Half
                                              : kind == PictureKind::Sextants ? SymbolSet::Sextants
@@ -91,16 +90,10 @@ PictureRenderer::PictureRenderer(PictureKind kind, ColourDepth depth, char** env
                                              depth);
     return;
   }
-  // One thread: chafa's pool costs more processor time than it saves on pictures this small.
-  chafa_set_n_threads(1);
-  chafa_ = std::make_unique<Chafa>();
+  chafa_ = std::make_unique<Chafa>(depth);
   Chafa& c = *chafa_;
   chafa_canvas_config_set_pixel_mode(c.Config,
                                      kind == PictureKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY);
-  chafa_canvas_config_set_canvas_mode(
-      c.Config, depth == ColourDepth::Direct ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_240);
-  chafa_canvas_config_set_dither_mode(c.Config, CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(c.Config, FALSE);
   c.Term = chafa_term_db_detect(chafa_term_db_get_default(), environment);
   // Forced on a terminal the database does not know: the protocol's standard sequences.
   char* known[] = {const_cast<char*>(kind == PictureKind::Kitty ? "TERM=xterm-kitty" : "TERM=foot"), nullptr};
@@ -122,7 +115,7 @@ void PictureRenderer::Layout(int columns, int rows, int cellWidth, int cellHeigh
   const double aspect = known ? double(cellHeight) / cellWidth : 2.0;
   // A sixel image that reaches the last row would scroll the screen.
   area_ = FitPictureToCells(columns, kind_ == PictureKind::Sixel ? std::max(1, rows - 1) : rows, aspect);
-  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), TerminalCell{});
+  cells_.assign(size_t(area_.Columns) * size_t(area_.Rows), TerminalDraws() ? kPictureCell : TerminalCell{});
   drawn_ = false;
   if (symbols_) {
     symbols_->Layout(area_.Columns, area_.Rows);
@@ -141,32 +134,24 @@ void PictureRenderer::Layout(int columns, int rows, int cellWidth, int cellHeigh
   c.Canvas = chafa_canvas_new(c.Config);
 }
 
-void PictureRenderer::Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, bool again,
-                           std::string& image) {
-  const bool changed = !drawn_ || !std::equal(pixels, pixels + kWidth * kHeight, lastPixels_.begin()) ||
-                       !std::equal(dac, dac + 256, lastDac_.begin());
-  if (changed) {
-    lastPixels_.assign(pixels, pixels + kWidth * kHeight);
-    lastDac_.assign(dac, dac + 256);
-    drawn_ = true;
-    uint32_t colours[256];
-    for (int k = 0; k < 256; ++k) colours[k] = PackedColour(dac[k]);
-    for (int i = 0; i < kWidth * kHeight; ++i) rgb_[size_t(i)] = colours[pixels[i]];
-    if (symbols_) symbols_->Draw(rgb_.data(), cells_);
-  }
+void PictureRenderer::Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t* colours, CellScreen& screen,
+                           bool again, std::string& image) {
+  const bool changed = !drawn_ || pixelsChanged || !std::equal(colours, colours + 256, lastColours_);
+  drawn_ = true;
+  std::copy(colours, colours + 256, lastColours_);
+  if (symbols_ && changed) symbols_->Draw(pixels, pixelsChanged, colours, cells_);
   std::vector<TerminalCell>& next = screen.Next();
   for (int y = 0; y < area_.Rows; ++y)
-    for (int x = 0; x < area_.Columns; ++x)
-      next[size_t(area_.Row + y) * size_t(screen.Columns()) + size_t(area_.Column + x)] =
-          symbols_ ? cells_[size_t(y) * size_t(area_.Columns) + size_t(x)] : kPictureCell;
+    std::copy_n(cells_.begin() + y * area_.Columns, area_.Columns,
+                next.begin() + (area_.Row + y) * screen.Columns() + area_.Column);
   if (symbols_ || !(changed || again)) return;
   Chafa& c = *chafa_;
   for (int i = 0; i < kWidth * kHeight; ++i) {
+    const uint32_t colour = colours[pixels[i]];
     uint8_t* dot = &c.Rgba[size_t(i) * 4];
-    dot[0] = uint8_t(rgb_[size_t(i)] >> 16);
-    dot[1] = uint8_t(rgb_[size_t(i)] >> 8);
-    dot[2] = uint8_t(rgb_[size_t(i)]);
-    dot[3] = 255;
+    dot[0] = uint8_t(colour >> 16);
+    dot[1] = uint8_t(colour >> 8);
+    dot[2] = uint8_t(colour);
   }
   chafa_canvas_draw_all_pixels(c.Canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, c.Rgba.data(), kWidth, kHeight, kWidth * 4);
   image += "\x1b[" + std::to_string(area_.Row + 1) + ";" + std::to_string(area_.Column + 1) + "H";

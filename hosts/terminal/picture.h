@@ -10,7 +10,6 @@
 
 #include "hosts/terminal/cell_screen.h"
 #include "hosts/terminal/symbol_cells.h"
-#include "vga/vga_adapter.h"
 
 namespace wxowl {
 
@@ -40,13 +39,13 @@ class PictureRenderer {
   // to itself.
   void Layout(int columns, int rows, int cellWidth, int cellHeight);
   const PictureArea& Area() const { return area_; }
-  // Symbols: how many cells chafa has worked out so far.
-  uint64_t CellsWorkedOut() const { return symbols_ ? symbols_->CellsWorkedOut() : 0; }
 
-  // Draws the shown pixels through the registers into the area of the screen's next frame:
-  // symbols as cells; a terminal-drawn image as bytes appended to `image` when the picture
-  // changed or `again` says the terminal lost it.
-  void Draw(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, bool again, std::string& image);
+  // Draws the 320x200 shown pixels through the registers (`colours`: 256 as 0x00RRGGBB) into
+  // the area of the screen's next frame; `pixelsChanged` says whether the pixels differ from
+  // the last call's. Symbols as cells; a terminal-drawn image as bytes appended to `image` when
+  // the picture changed or `again` says the terminal lost it.
+  void Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t* colours, CellScreen& screen, bool again,
+            std::string& image);
 
  private:
   struct Chafa;  // the whole picture as an image the terminal draws
@@ -56,9 +55,7 @@ class PictureRenderer {
   std::unique_ptr<SymbolCells> symbols_;
   std::unique_ptr<Chafa> chafa_;
   PictureArea area_;
-  std::vector<uint32_t> rgb_;
-  std::vector<uint8_t> lastPixels_;
-  std::vector<Rgb6> lastDac_;
+  uint32_t lastColours_[256] = {};
   std::vector<TerminalCell> cells_;  // the area's cells as last drawn
   bool drawn_ = false;
 };

@@ -1,23 +1,25 @@
-// The picture as block symbols (half blocks, quadrants, sextants) through chafa, cell by cell.
+// The picture as block symbols (half blocks, quadrants, sextants), cell by cell.
 //
-// The picture is scaled to chafa's 8x8 dots a cell, each dot the nearest pixel, and each
-// cell's dots are looked up among the cells worked out before: the show animates only its
-// colour registers, and most cells (the twinkling static with its four phases, the
-// lettering) come back to the same colours again and again. Only cells not seen lately go
-// to chafa, packed side by side into a strip, which costs the same per cell as a whole
-// picture but no more than the new cells need.
+// The picture is scaled to 8x8 dots a cell, each dot the nearest pixel. The show animates
+// mostly its colour registers, so what a cell holds (which register each dot shows) is worked
+// out only when video memory changes, and a cell is fitted again only when a register it
+// shows has changed, and only when its colours have not been seen lately: the twinkling
+// static with its four phases and the lettering come back to the same colours again and
+// again. Half blocks and quadrants are fitted directly from the cell's registers; sextants go
+// to chafa.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "hosts/terminal/block_symbols.h"
 #include "hosts/terminal/cell_screen.h"
+#include "hosts/terminal/quadrant_fit.h"
 
 namespace wxowl {
 
-enum class SymbolSet { Half, Quadrants, Sextants };
+class ChafaStrip;
 
 class SymbolCells {
  public:
@@ -27,34 +29,56 @@ class SymbolCells {
   SymbolCells& operator=(const SymbolCells&) = delete;
 
   void Layout(int columns, int rows);
-  // `rgb` holds 320x200 colours as 0x00RRGGBB; `cells` gets columns x rows, row by row.
-  void Draw(const uint32_t* rgb, std::vector<TerminalCell>& cells);
-  // How many cells chafa has worked out so far (the rest came from what it did before).
+  // `pixels` holds the 320x200 register indices, `colours` the 256 registers as 0x00RRGGBB;
+  // `pixelsChanged` says whether the pixels differ from the last call's. `cells` keeps the
+  // columns x rows cells of the last call, row by row, and gets those that changed.
+  void Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t* colours, std::vector<TerminalCell>& cells);
+  // How many cells were fitted so far (the others stayed as they were, or came from what chafa
+  // worked out before).
   uint64_t CellsWorkedOut() const { return workedOut_; }
 
  private:
-  struct Chafa;
-  static constexpr int kStripCells = 32;
   struct Pending {
     size_t Cell;
     uint64_t Key;
+  };
+  // The last few fits of one cell, by a digest of its registers' colours: the twinkle brings
+  // each cell back to the same colours every four frames.
+  struct Recent {
+    static constexpr int kFits = 4;
+    uint64_t Key[kFits] = {};
+    TerminalCell Cell[kFits];
+    int Next = 0;
   };
   struct Known {
     uint64_t Key = 0;  // 0: an empty slot
     TerminalCell Value;
     uint32_t Used = 0;  // the frame that last used it
   };
+  void Hold(const uint8_t* pixels);
+  // `key` is the digest of the colours of the cell's registers.
+  void Fit(size_t cell, uint64_t key, const uint32_t* colours, std::vector<TerminalCell>& cells);
+  void ByChafa(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells);
   void Flush(std::vector<TerminalCell>& cells);
   // The two slots a digest may stand in; a new cell takes the one used longer ago.
   Known* Pair(uint64_t key) { return &known_[key & (known_.size() - 2)]; }
 
+  SymbolSet set_;
   ColourDepth depth_;
-  std::unique_ptr<Chafa> chafa_;
   int columns_ = 0, rows_ = 0;
   std::vector<int> dotX_, dotY_;  // the picture pixel each dot shows
-  std::vector<uint8_t> strip_;    // kStripCells cells of 8x8 RGBA dots side by side
+  // What each cell holds: its registers from first_[cell] to first_[cell + 1] in registers_,
+  // and (for chafa) the register of each of its 64 dots.
+  std::vector<uint32_t> first_;
+  std::vector<RegisterDots> registers_;
+  std::vector<uint8_t> dots_;
+  std::vector<Recent> recent_;
+  bool held_ = false;
+  uint32_t colours_[256] = {};  // the registers of the last call
+
+  std::unique_ptr<ChafaStrip> chafa_;  // sextants only
   std::vector<Pending> pending_;
-  // The cells worked out lately, in pairs of slots chosen by a digest's low bits.
+  // The cells chafa worked out lately, in pairs of slots chosen by a digest's low bits.
   std::vector<Known> known_;
   uint32_t frame_ = 0;
   uint64_t workedOut_ = 0;

@@ -1,6 +1,8 @@
 #include "hosts/terminal/terminal_colour.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace wxowl {
@@ -50,19 +52,65 @@ uint8_t Nearest256(uint32_t rgb) {
   return Distance(rgb, Colour256(grey)) < Distance(rgb, Colour256(cube)) ? grey : cube;
 }
 
-void AppendColourParameters(std::string& out, ColourDepth depth, bool background, uint32_t colour) {
-  out += background ? "48;" : "38;";
-  if (depth == ColourDepth::Direct) {
-    out += "2;";
-    out += std::to_string(Channel(colour, 16));
-    out += ';';
-    out += std::to_string(Channel(colour, 8));
-    out += ';';
-    out += std::to_string(Channel(colour, 0));
-  } else {
-    out += "5;";
-    out += std::to_string(colour);
+void AppendNumber(std::string& out, uint32_t n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[9 - count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  out.append(digits + 10 - count, size_t(count));
+}
+
+// 0 to 255 in decimal, without leading zeros: four bytes copied, as many kept as it has digits.
+struct Decimal {
+  char Digits[4];
+  int Count;
+};
+constexpr auto kDecimals = [] {
+  std::array<Decimal, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    Decimal& d = table[size_t(v)];
+    if (v >= 100) d.Digits[d.Count++] = char('0' + v / 100);
+    if (v >= 10) d.Digits[d.Count++] = char('0' + v / 10 % 10);
+    d.Digits[d.Count++] = char('0' + v % 10);
   }
+  return table;
+}();
+
+char* PutByte(char* at, uint32_t v) {
+  const Decimal& d = kDecimals[v & 255];
+  std::memcpy(at, d.Digits, 4);
+  return at + d.Count;
+}
+
+char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t colour) {
+  *at++ = background ? '4' : '3';
+  *at++ = '8';
+  *at++ = ';';
+  if (depth == ColourDepth::Direct) {
+    *at++ = '2';
+    for (int shift : {16, 8, 0}) {
+      *at++ = ';';
+      at = PutByte(at, uint32_t(Channel(colour, shift)));
+    }
+  } else {
+    *at++ = '5';
+    *at++ = ';';
+    at = PutByte(at, colour & 255);
+  }
+  return at;
+}
+
+void AppendColourParameters(std::string& out, ColourDepth depth, bool background, uint32_t colour) {
+  char parameters[19];
+  out.append(parameters, size_t(PutColourParameters(parameters, depth, background, colour) - parameters));
+}
+
+int ColourParameterBytes(ColourDepth depth, uint32_t colour) {
+  if (depth != ColourDepth::Direct) return 5 + DecimalDigits(colour);
+  return 7 + DecimalDigits(uint32_t(Channel(colour, 16))) + DecimalDigits(uint32_t(Channel(colour, 8))) +
+         DecimalDigits(uint32_t(Channel(colour, 0)));
 }
 
 }  // namespace wxowl

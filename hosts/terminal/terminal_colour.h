@@ -24,5 +24,17 @@ inline uint32_t CellColour(ColourDepth depth, uint32_t rgb) {
 
 // Appends the SGR parameters for a cell colour ("38;2;r;g;b", "48;5;n"...), without CSI or 'm'.
 void AppendColourParameters(std::string& out, ColourDepth depth, bool background, uint32_t colour);
+// The same into `at`, which has room for 19 bytes; returns the end.
+char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t colour);
+// How many bytes AppendColourParameters appends.
+int ColourParameterBytes(ColourDepth depth, uint32_t colour);
+// Appends a number 0 or above in decimal.
+void AppendNumber(std::string& out, uint32_t n);
+// How many digits AppendNumber writes.
+constexpr int DecimalDigits(uint32_t n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
 
 }  // namespace wxowl

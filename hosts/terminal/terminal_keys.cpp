@@ -1,6 +1,9 @@
 #include "hosts/terminal/terminal_keys.h"
 
+#include <optional>
+
 #include "display/cp437.h"
+#include "machine/bios_keys.h"
 
 namespace wxowl {
 
@@ -8,16 +11,24 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// Scan codes of the PC keyboard for the keys terminals send as sequences.
-constexpr uint8_t kF1 = 59, kF6 = 64, kF11 = 133, kF12 = 134;
-constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-                  kPageDown = 81, kInsert = 82, kDelete = 83, kShiftTab = 15;
+// Keys of the PC keyboard by the scan codes they send (the grey cursor and editing keys as
+// the window names them); their BIOS codes come from the one table all hosts share.
+constexpr PcKey kF1{59}, kF6{64}, kF11{87}, kF12{88};
+constexpr PcKey kHome{71, true}, kUp{72, true}, kPageUp{73, true}, kLeft{75, true}, kRight{77, true},
+    kEnd{79, true}, kDown{80, true}, kPageDown{81, true}, kInsert{82, true}, kDelete{83, true}, kTab{15};
 
 TerminalKey Code(uint8_t code) { return {code, 0, false}; }
-TerminalKey Extended(uint8_t scan) { return {0, scan, false}; }
 
-// The key a CSI or SS3 sequence's final letter names; 0 for none.
-uint8_t LetterKey(char final) {
+// What the BIOS gives for `key` with these modifiers; nothing where it gives nothing.
+void Push(std::optional<PcKey> key, KeyModifiers modifiers, std::vector<TerminalKey>& keys) {
+  if (!key) return;
+  if (const std::optional<BiosKey> bios = ToBiosKey(*key, modifiers)) keys.push_back({bios->Code, bios->Scan, false});
+}
+
+PcKey FunctionKey(int n) { return n < 10 ? PcKey{uint8_t(kF1.Scan + n)} : n == 10 ? kF11 : kF12; }
+
+// The key a CSI or SS3 sequence's final letter names (Shift-Tab for Z, with Shift).
+std::optional<PcKey> LetterKey(char final) {
   switch (final) {
     case 'A': return kUp;
     case 'B': return kDown;
@@ -25,14 +36,14 @@ uint8_t LetterKey(char final) {
     case 'D': return kLeft;
     case 'H': return kHome;
     case 'F': return kEnd;
-    case 'Z': return kShiftTab;
-    case 'P': case 'Q': case 'R': case 'S': return uint8_t(kF1 + (final - 'P'));
-    default: return 0;
+    case 'Z': return kTab;
+    case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P');
+    default: return std::nullopt;
   }
 }
 
-// The key of a "CSI n ~" sequence; 0 for none.
-uint8_t TildeKey(int n) {
+// The key of a "CSI n ~" sequence.
+std::optional<PcKey> TildeKey(int n) {
   switch (n) {
     case 1: case 7: return kHome;
     case 2: return kInsert;
@@ -43,9 +54,9 @@ uint8_t TildeKey(int n) {
     case 23: return kF11;
     case 24: return kF12;
     default:
-      if (n >= 11 && n <= 15) return uint8_t(kF1 + n - 11);
-      if (n >= 17 && n <= 21) return uint8_t(kF6 + n - 17);
-      return 0;
+      if (n >= 11 && n <= 15) return FunctionKey(n - 11);
+      if (n >= 17 && n <= 21) return FunctionKey(n - 17 + (kF6.Scan - kF1.Scan));
+      return std::nullopt;
   }
 }
 
@@ -129,12 +140,12 @@ void KeyDecoder::Sequence(std::vector<TerminalKey>& keys) {
   const char final = pending_.back();
   if (pending_[1] == 'O') {
     if (final == 'M') keys.push_back(Code(13));  // Enter on the keypad
-    if (const uint8_t scan = LetterKey(final)) keys.push_back(Extended(scan));
+    Push(LetterKey(final), {final == 'Z'}, keys);
     return;
   }
   if (pending_[2] == '[') {
     // The Linux console's F1..F5.
-    if (final >= 'A' && final <= 'E') keys.push_back(Extended(uint8_t(kF1 + (final - 'A'))));
+    if (final >= 'A' && final <= 'E') Push(FunctionKey(final - 'A'), {}, keys);
     return;
   }
   const std::string_view params = std::string_view(pending_).substr(2, pending_.size() - 3);
@@ -142,8 +153,7 @@ void KeyDecoder::Sequence(std::vector<TerminalKey>& keys) {
   if (params.find_first_not_of("0123456789;") != std::string_view::npos) return;
   int first = 0;
   for (char c : params.substr(0, params.find(';'))) first = first * 10 + (c - '0');
-  const uint8_t scan = final == '~' ? TildeKey(first) : LetterKey(final);
-  if (scan) keys.push_back(Extended(scan));
+  Push(final == '~' ? TildeKey(first) : LetterKey(final), {final == 'Z'}, keys);
 }
 
 void KeyDecoder::Character(char32_t c, std::vector<TerminalKey>& keys) {
@@ -152,7 +162,7 @@ void KeyDecoder::Character(char32_t c, std::vector<TerminalKey>& keys) {
   } else if (c == 0x7F) {
     keys.push_back(Code(8));  // the terminal's Backspace
   } else if (c == 0) {
-    keys.push_back(Extended(3));  // Ctrl-@, as the PC gives it
+    Push(KeyOfCharacter('2'), {.Ctrl = true}, keys);  // Ctrl-@, as the PC gives it
   } else if (c < 0x80) {
     keys.push_back(Code(uint8_t(c)));
   } else if (const uint8_t code = Cp437Code(c)) {

@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_presenter.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <utility>
 
 #include "display/colour.h"
+#include "display/screen_fit.h"
+#include "display/text_renderer.h"
+#include "display/vga_timing.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/text_cells.h"
 
@@ -18,10 +22,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 70);
-// The adapter blinks characters with attribute bit 7 every 32 of its 70 frames a second,
-// as the window shows them.
-constexpr int64_t kBlinkHalfPeriodMs = 32 * 1000 / 70;
+constexpr auto kFramePeriod = std::chrono::nanoseconds(int64_t(1e9 / kVgaFrameHz));
+// The full screen writes its own carriage returns: the terminal's output processing (a newline
+// made a carriage return and a line feed) is off while it is on, which spares the kernel a
+// look at every byte. The saved modes give it back at the end, whatever the way out.
+void OutputProcessing(int fd, bool on) {
+  termios modes{};
+  if (::tcgetattr(fd, &modes) != 0) return;
+  if (on)
+    modes.c_oflag |= OPOST;
+  else
+    modes.c_oflag &= ~tcflag_t(OPOST);
+  ::tcsetattr(fd, TCSANOW, &modes);
+}
+
 // Deletes the one kitty image the picture uses.
 constexpr char kKittyDelete[] = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 
@@ -37,11 +51,13 @@ TerminalPresenter::TerminalPresenter(int fd, const VgaView& video, TerminalSize 
       picture_(options.Picture, options.Depth, options.Environment),
       pixels_(VideoHardware::ShownPixels),
       page_(VideoHardware::TextPageBytes),
-      dac_(256) {}
+      dac_(256),
+      shownDac_(256) {}
 
 TerminalPresenter::~TerminalPresenter() { Stop(); }
 
 void TerminalPresenter::Start() {
+  start_ = Clock::now();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -83,7 +99,10 @@ void TerminalPresenter::Pause() {
   paused_ = true;
   wake_.wait(lock, [this] { return !writing_; });
   // The thread writes no more until Resume: the terminal may be handed back.
-  if (fullScreen_) Write(LeaveFullScreen());
+  if (fullScreen_) {
+    Write(LeaveFullScreen());
+    OutputProcessing(fd_, true);
+  }
   TerminalModes::SetFullScreen(false);
 }
 
@@ -118,7 +137,9 @@ void TerminalPresenter::Run() {
       wake_.wait(lock, [this] { return !paused_ || stop_; });
       continue;
     }
-    std::string out;
+    // The bytes of this round, in a buffer kept from round to round for its room.
+    std::string& out = out_;
+    out.clear();
     out.swap(stream_);
     const bool stopping = stop_;
     const TerminalSize size = size_;
@@ -132,8 +153,12 @@ void TerminalPresenter::Run() {
       if (!fullScreen_ || repaint) {
         TerminalModes::SetFullScreen(true);
         out += EnterFullScreen();
+        OutputProcessing(fd_, false);
         fullScreen_ = true;
         resized = true;
+        // The frames count from the taking of the screen, not from the last look before it
+        // (up to 100 ms ago), so that the second frame is not held back.
+        next = now;
       }
       if (resized) {
         screen_.Resize(size.Columns, size.Rows);
@@ -160,30 +185,45 @@ void TerminalPresenter::Run() {
 
 void TerminalPresenter::Frame(std::string& out) {
   const uint8_t mode = video_.Mode();
-  bool again = options_.FullRepaint;
-  if (mode != shownMode_) {
+  const bool modeChanged = mode != shownMode_;
+  if (modeChanged) {
     if (shownMode_ == VideoHardware::GraphicsMode && picture_.Kind() == PictureKind::Kitty) out += kKittyDelete;
     out += "\x1b[0m\x1b[2J";
     screen_.Forget();
     shownMode_ = mode;
-    again = true;
+    // Around the picture or the page, which every frame draws anew, the border stays.
+    std::fill(screen_.Next().begin(), screen_.Next().end(),
+              TerminalCell{U' ', 0, CellColour(options_.Depth, kBorderColour)});
   }
+  const bool again = modeChanged || options_.FullRepaint;
   if (options_.FullRepaint) screen_.Forget();
 
+  // Video memory is copied only after a write, the registers expanded only when they changed:
+  // most frames of the show change a few registers and nothing else.
+  // The count is read before the copy: a write during the copy is seen again at the next frame.
+  const uint64_t writes = video_.MemoryWrites();
+  const bool written = writes != writesSeen_ || modeChanged;
+  writesSeen_ = writes;
   video_.CopyDac(dac_.data());
+  const bool recoloured = modeChanged || !std::equal(dac_.begin(), dac_.end(), shownDac_.begin());
+  if (recoloured) {
+    shownDac_ = dac_;
+    PackPalette(dac_.data(), colours_);
+    PackTextColours(dac_.data(), textColours_);
+  }
   std::string image;
   TerminalCursor cursor;
   if (mode == VideoHardware::GraphicsMode) {
-    video_.CopyShownPixels(pixels_.data());
-    // Around the picture the adapter shows its overscan colour, register 0.
-    const TerminalCell border{U' ', 0, CellColour(options_.Depth, PackedColour(dac_[0]))};
-    std::fill(screen_.Next().begin(), screen_.Next().end(), border);
-    picture_.Draw(pixels_.data(), dac_.data(), screen_, again, image);
+    if (!written && !recoloured && !again) return;
+    if (written) video_.CopyShownPixels(pixels_.data());
+    picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
   } else {
-    video_.CopyTextPage(page_.data());
-    const int64_t ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    DrawTextPage(page_.data(), dac_.data(), ms / kBlinkHalfPeriodMs % 2 == 0, screen_);
+    const bool blinkOn = AttributeBlinkOn(VgaFrameAt((Clock::now() - start_).count()));
+    if (written || recoloured || again || blinkOn != blinkOn_) {
+      if (written) video_.CopyTextPage(page_.data());
+      DrawTextPage(page_.data(), textColours_, blinkOn, screen_);
+      blinkOn_ = blinkOn;
+    }
     cursor = TextCursor(video_, screen_.Columns(), screen_.Rows());
     if (screen_.Columns() < VideoHardware::TextColumns || screen_.Rows() < VideoHardware::TextRows) {
       const std::optional<TerminalSize> before = TextCut();
@@ -191,18 +231,20 @@ void TerminalPresenter::Frame(std::string& out) {
         textCut_.store(uint32_t(screen_.Columns()) << 16 | uint32_t(screen_.Rows()));
     }
   }
-  std::string body;
-  screen_.Present(cursor, body);
+  // One synchronised update, where the terminal offers it: no half-drawn frame is seen.
+  const size_t start = out.size();
+  out += "\x1b[?2026h";
+  const size_t body = out.size();
+  screen_.Present(cursor, out);
   if (!image.empty()) {
-    body += image;
+    out += image;
     screen_.LoseCursor();
   }
-  if (body.empty()) return;
-  // One synchronised update, where the terminal offers it: no half-drawn frame is seen.
-  out += "\x1b[?2026h";
-  out += body;
+  if (out.size() == body) {
+    out.resize(start);
+    return;
+  }
   out += "\x1b[?2026l";
-  frames_.fetch_add(1);
 }
 
 void TerminalPresenter::Write(const std::string& bytes) {
@@ -218,7 +260,6 @@ void TerminalPresenter::Write(const std::string& bytes) {
       dead_ = true;  // hung up: nobody is looking any more
     }
   }
-  bytes_.fetch_add(done);
 }
 
 std::optional<TerminalSize> TerminalPresenter::TextCut() const {
@@ -238,7 +279,8 @@ void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& befo
       out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
       video_.CopyTextPage(page_.data());
       video_.CopyDac(dac_.data());
-      out += FinalPage(page_.data(), dac_.data(), options_.Depth, size.Columns, size.Rows, video_.Cursor().Column,
+      PackTextColours(dac_.data(), textColours_);
+      out += FinalPage(page_.data(), textColours_, options_.Depth, size.Columns, size.Rows, video_.Cursor().Column,
                        video_.Cursor().Row);
     } else if (echoBreak) {
       out += "^C\n";
@@ -250,6 +292,7 @@ void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& befo
     out.clear();
     if (beforePage) beforePage();
   }
+  if (fullScreen_) OutputProcessing(fd_, true);
   Write(out);
   TerminalModes::SetFullScreen(false);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -64,9 +65,6 @@ class TerminalPresenter {
   // note that should stand above the page.
   void Finish(bool echoBreak, const std::function<void()>& beforePage = {});
 
-  // Figures for the benchmark and the notes at the end.
-  uint64_t BytesWritten() const { return bytes_.load(); }
-  uint64_t FramesPresented() const { return frames_.load(); }
   // The terminal's size when text mode was shown on fewer than its 80x25 cells (the smallest
   // such size), if it ever was.
   std::optional<TerminalSize> TextCut() const;
@@ -87,21 +85,26 @@ class TerminalPresenter {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string stream_;  // console text not yet written
+  std::string out_;     // the presenter thread's bytes of one round
   TerminalSize size_;
   bool resized_ = true;
   bool stop_ = false, paused_ = false, writing_ = false, repaint_ = false;
   std::atomic<bool> taken_{false};
 
-  // The presenter thread's own.
+  // The presenter thread's own while it runs; the main thread's while the presenter is paused
+  // (Pause waits until it has stopped writing) and once it has stopped (Finish).
   bool fullScreen_ = false;
+  bool dead_ = false;  // the terminal is gone (hung up)
   CellScreen screen_;
   PictureRenderer picture_;
   int shownMode_ = -1;
+  uint64_t writesSeen_ = 0;  // the adapter's count of memory writes at the last copy
+  std::chrono::steady_clock::time_point start_;  // the VGA's frames count from here
   std::vector<uint8_t> pixels_, page_;
-  std::vector<Rgb6> dac_;
-  bool dead_ = false;  // the terminal is gone (hung up)
+  std::vector<Rgb6> dac_, shownDac_;
+  uint32_t colours_[256] = {}, textColours_[16] = {};  // the registers of shownDac_ as 0x00RRGGBB
+  bool blinkOn_ = true;
 
-  std::atomic<uint64_t> bytes_{0}, frames_{0};
   std::atomic<uint32_t> textCut_{0};  // columns << 16 | rows; 0: never
 };
 

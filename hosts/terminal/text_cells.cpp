@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "display/colour.h"
 #include "display/cp437.h"
 #include "display/text_renderer.h"
 
@@ -17,26 +16,20 @@ char32_t Glyph(uint8_t code) {
 
 }  // namespace
 
-TerminalCell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth) {
-  const uint32_t bg = PackedColour(dac[TextColourRegister((attribute >> 4) & 7)]);
-  uint32_t fg = PackedColour(dac[TextColourRegister(attribute & 15)]);
-  if ((attribute & 0x80) && !blinkOn) fg = bg;
+TerminalCell TextCell(uint8_t code, uint8_t attribute, const uint32_t* textColours, bool blinkOn, ColourDepth depth) {
+  const auto [fg, bg] = AttributeColours(attribute, textColours, blinkOn);
   return Normalised({Glyph(code), CellColour(depth, fg), CellColour(depth, bg)});
 }
 
-void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen) {
-  // Around the page the adapter shows its overscan colour, register 0.
-  const TerminalCell black{U' ', 0, CellColour(screen.Depth(), PackedColour(dac[0]))};
+void DrawTextPage(const uint8_t* page, const uint32_t* textColours, bool blinkOn, CellScreen& screen) {
   std::vector<TerminalCell>& cells = screen.Next();
-  for (int row = 0; row < screen.Rows(); ++row)
-    for (int column = 0; column < screen.Columns(); ++column) {
-      TerminalCell& cell = cells[size_t(row) * size_t(screen.Columns()) + size_t(column)];
-      if (row < VideoHardware::TextRows && column < VideoHardware::TextColumns) {
-        const int at = (row * VideoHardware::TextColumns + column) * 2;
-        cell = TextCell(page[at], page[at + 1], dac, blinkOn, screen.Depth());
-      } else {
-        cell = black;
-      }
+  const int rows = std::min(screen.Rows(), int(VideoHardware::TextRows));
+  const int columns = std::min(screen.Columns(), int(VideoHardware::TextColumns));
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const int at = (row * VideoHardware::TextColumns + column) * 2;
+      cells[size_t(row) * size_t(screen.Columns()) + size_t(column)] =
+          TextCell(page[at], page[at + 1], textColours, blinkOn, screen.Depth());
     }
 }
 
@@ -53,7 +46,7 @@ TerminalCursor TextCursor(const VgaView& video, int columns, int rows) {
   return cursor;
 }
 
-std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, int columns, int rows,
+std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDepth depth, int columns, int rows,
                       int cursorColumn, int cursorRow) {
   std::string out = "\x1b[0m";
   const int shownRows = std::min(rows, int(VideoHardware::TextRows));
@@ -63,7 +56,7 @@ std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, i
     std::vector<TerminalCell> cells;
     for (int column = 0; column < shownColumns; ++column) {
       const int at = (row * VideoHardware::TextColumns + column) * 2;
-      cells.push_back(TextCell(page[at], page[at + 1], dac, true, depth));
+      cells.push_back(TextCell(page[at], page[at + 1], textColours, true, depth));
     }
     while (!cells.empty() && (cells.back().Char == U' ' || cells.back().Char == U'\u00A0') &&
            cells.back().Bg == black)

@@ -10,12 +10,13 @@
 
 namespace wxowl {
 
-// One text cell; `blinkOn` is the blink phase of characters with attribute bit 7.
-TerminalCell TextCell(uint8_t code, uint8_t attribute, const Rgb6* dac, bool blinkOn, ColourDepth depth);
+// One text cell; `textColours` holds the 16 colours of PackTextColours, `blinkOn` is the blink
+// phase of characters with attribute bit 7.
+TerminalCell TextCell(uint8_t code, uint8_t attribute, const uint32_t* textColours, bool blinkOn, ColourDepth depth);
 
-// Fills the screen's next frame: the page from the top-left corner, as much as fits, and
-// black around it. `page` holds 4,000 bytes, `dac` 256 registers.
-void DrawTextPage(const uint8_t* page, const Rgb6* dac, bool blinkOn, CellScreen& screen);
+// Writes the page into the screen's next frame from the top-left corner, as much as fits; the
+// cells around it stay as they are. `page` holds 4,000 bytes.
+void DrawTextPage(const uint8_t* page, const uint32_t* textColours, bool blinkOn, CellScreen& screen);
 
 // The cursor as the terminal's own: where the adapter shows it, when it shows it and the cell
 // is on the terminal; a block when it covers most of the cell, else an underline.
@@ -24,7 +25,7 @@ TerminalCursor TextCursor(const VgaView& video, int columns, int rows);
 // The page written out for a terminal's main screen as the program leaves it: the rows that
 // fit, each without its trailing blanks, black shown as the terminal's own background. Ends
 // with the colours reset and the cursor on the program's cursor cell (or the last row).
-std::string FinalPage(const uint8_t* page, const Rgb6* dac, ColourDepth depth, int columns, int rows,
+std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDepth depth, int columns, int rows,
                       int cursorColumn, int cursorRow);
 
 }  // namespace wxowl
