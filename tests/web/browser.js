@@ -100,7 +100,13 @@ class Browser {
   async close() {
     this.child.kill();
     await this.exited;
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    // Chromium's helper processes may still be writing to the profile as the browser exits:
+    // retry, and leave a folder that stays busy rather than fail a test that has passed.
+    try {
+      fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    } catch (error) {
+      console.error(`browser: left ${this.profile}: ${error.code}`);
+    }
   }
 }
 
