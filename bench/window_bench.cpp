@@ -32,6 +32,7 @@
 #include "machine/program_thread.h"
 #include "machine/real_time.h"
 #include "hosts/window/canvas.h"
+#include "hosts/window/event_wait.h"
 #include "hosts/window/presenter.h"
 #include "tests/x11_window_search.h"
 
@@ -134,12 +135,12 @@ int Latency() {
   WindowPresenter presenter(std::move(canvas), kVgaFrameHz);
   auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
-  // The adapter's wake, as the window front-end has it: an event that ends the wait.
-  const Uint32 wakeEvent = SDL_RegisterEvents(1);
-  video->SetWake([wakeEvent] {
-    SDL_Event e{};
-    e.type = wakeEvent;
-    SDL_PushEvent(&e);
+  // The adapter's wake, as the window front-end has it: a flag and the end of the wait.
+  EventWait wait(window);
+  std::atomic<bool> woken{false};
+  video->SetWake([&] {
+    woken.store(true);
+    wait.Wake();
   });
 
   // Colour register 0 (the top-left pixel) takes a new colour at random moments.
@@ -159,13 +160,8 @@ int Latency() {
   const double periodMs = 1000 / kVgaFrameHz;
   int seen = -1;
   while (seen < kChanges - 1) {
-    SDL_Event event;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(presenter.Deadline() - Clock::now()).count();
-    if (presenter.Deadline() == Clock::time_point::max() ? SDL_WaitEvent(&event)
-                                                         : SDL_WaitEventTimeout(&event, int(std::max<int64_t>(left, 0))))
-      do
-        if (event.type == wakeEvent) presenter.Changed();
-      while (SDL_PollEvent(&event));
+    wait.Wait(presenter.Deadline(), [](const SDL_Event&) {});
+    if (woken.exchange(false)) presenter.Changed();
     if (Clock::now() < presenter.Deadline() || !presenter.Frame(*video)) continue;
     const auto shown = Clock::now();
     const SDL_Surface* surface = SDL_GetWindowSurface(window);

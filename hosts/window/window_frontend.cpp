@@ -1,9 +1,9 @@
 // The window front-end: the program on its own thread, the screen shown as a VGA monitor
 // would show it, the speaker through the sound card, and the keyboard like a PC's.
 //
-// SDL's video and events stay on this, the main thread. It sleeps in SDL's event wait until
-// an event, a change of the adapter (whose wake is an event too) or the presenter's next due
-// frame.
+// SDL's video and events stay on this, the main thread. It sleeps until an event of the
+// window, a wake from the program thread (a change of the adapter, the program's end, an
+// interrupt) or the presenter's next due frame.
 #include <SDL.h>
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "hosts/sound/speaker_audio.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"
+#include "hosts/window/event_wait.h"
 #include "hosts/window/picture_file.h"
 #include "hosts/window/capture_folder.h"
 #include "hosts/window/live_recording.h"
@@ -40,9 +41,12 @@ class WindowFrontEnd {
         volume_(args.Volume / 100.0),
         fullscreen_(args.Fullscreen),
         video_(std::make_unique<VgaAdapter>()),
-        wakeEvent_(SDL_RegisterEvents(2)) {
-    // From the program thread: SDL's event queue may be written from any thread.
-    video_->SetWake([type = wakeEvent_] { PushEvent(type); });
+        wait_(window) {
+    // From the program thread.
+    video_->SetWake([this] {
+      changed_.store(true);
+      wait_.Wake();
+    });
     // The sound card opens at the first tone; silence chosen by the user gives the program no
     // speaker, so nothing opens and nothing is said about sound.
     audio_.SetGain(float(volume_));
@@ -51,8 +55,11 @@ class WindowFrontEnd {
     recording_ = std::make_unique<LiveRecording>(speaker);
     // The glow polls for a key until one comes: a poll that finds none means the show waits.
     program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, recording_.get(),
-                                               [this, type = wakeEvent_ + 1](const ServiceEvent& event, const Machine&) {
-                                                 if (event.Op == EventOp::ExitProgram) PushEvent(type);
+                                               [this](const ServiceEvent& event, const Machine&) {
+                                                 if (event.Op == EventOp::ExitProgram) {
+                                                   exiting_.store(true);
+                                                   wait_.Wake();
+                                                 }
                                                  if (event.Op != EventOp::KeyAvailable) return;
                                                  const EventField* result = event.Find("result");
                                                  waitingForKey_.store(result && !result->Int);
@@ -67,6 +74,7 @@ class WindowFrontEnd {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
+        wait_.Wake();
       } else {
         program_->Break();
       }
@@ -75,8 +83,9 @@ class WindowFrontEnd {
     while (!closed_ && !(ended_ && dismissed_)) {
       // Between the program's last call and the end of its thread, the end is watched for.
       const Clock::time_point deadline =
-          exiting_ && !ended_ ? std::min(presenter_.Deadline(), Clock::now() + kEndWatch) : presenter_.Deadline();
-      WaitForEvents(deadline);
+          exiting_.load() && !ended_ ? std::min(presenter_.Deadline(), Clock::now() + kEndWatch) : presenter_.Deadline();
+      wait_.Wait(deadline, [this](const SDL_Event& event) { Handle(event); });
+      if (changed_.exchange(false)) presenter_.Changed();
       if (closed_ || Clock::now() < deadline) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
       const bool finished = program_->Finished();
@@ -97,12 +106,6 @@ class WindowFrontEnd {
  private:
   static constexpr auto kEndWatch = std::chrono::milliseconds(5);
 
-  static void PushEvent(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    SDL_PushEvent(&event);
-  }
-
   // The title tells what the show waits for.
   void ShowState() {
     const std::string_view title = ended_                  ? "WX-OWL - ended, press a key or close"
@@ -113,27 +116,7 @@ class WindowFrontEnd {
     SDL_SetWindowTitle(window_, title.data());
   }
 
-  void WaitForEvents(Clock::time_point deadline) {
-    SDL_Event event;
-    if (deadline == Clock::time_point::max()) {
-      if (!SDL_WaitEvent(&event)) return;
-    } else {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (!SDL_WaitEventTimeout(&event, int(left > 0 ? left : 0))) return;
-    }
-    Handle(event);
-    while (SDL_PollEvent(&event)) Handle(event);
-  }
-
   void Handle(const SDL_Event& event) {
-    if (event.type == wakeEvent_) {
-      presenter_.Changed();
-      return;
-    }
-    if (event.type == wakeEvent_ + 1) {
-      exiting_ = true;
-      return;
-    }
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
@@ -209,12 +192,13 @@ class WindowFrontEnd {
   double volume_;
   bool fullscreen_;
   std::unique_ptr<VgaAdapter> video_;
-  // The change wake and the program's end, two event types of the window's own.
-  const Uint32 wakeEvent_;
+  EventWait wait_;
+  // Set by the program thread: the adapter has changed; the program has made its last call.
+  std::atomic<bool> changed_{false}, exiting_{false};
   SpeakerAudio audio_;
   std::unique_ptr<LiveRecording> recording_;  // between the program and the sound card
   std::unique_ptr<ProgramThread> program_;
-  bool closed_ = false, exiting_ = false, ended_ = false, dismissed_ = false, muted_ = false;
+  bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
   std::atomic<bool> waitingForKey_{false};
   std::string_view title_ = "WX-OWL";
 };
