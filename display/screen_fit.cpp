@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wxowl {
 
 FitRect FitPicture(int windowWidth, int windowHeight, int sourceWidth) {
@@ -78,6 +82,25 @@ void RepeatEach(const uint32_t* from, int count, uint32_t* line) {
     for (int n = 0; n < K; ++n) line[n] = from[x];
 }
 
+#if defined(__SSE2__)
+// Two window dots a picture dot into every window row from `line` on, `rows` rows of `pitch`,
+// in one pass. The stores go around the cache: the window's pixels are read next by the
+// display server, not by this thread, and so need not be fetched first.
+bool DoubleInto(const uint32_t* from, int count, uint32_t* line, int rows, int pitch) {
+  if (reinterpret_cast<uintptr_t>(line) % 16 != 0 || pitch % 4 != 0 || count % 4 != 0) return false;
+  for (int x = 0; x < count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    const __m128i lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
+    for (int r = 0; r < rows; ++r) {
+      auto* to = reinterpret_cast<__m128i*>(line + size_t(r) * size_t(pitch) + size_t(2 * x));
+      _mm_stream_si128(to, lo);
+      _mm_stream_si128(to + 1, hi);
+    }
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 FitRect PictureScaler::DrawPart(const uint32_t* picture, FitRect part, uint32_t* out, int pitch) const {
@@ -90,6 +113,9 @@ FitRect PictureScaler::DrawPart(const uint32_t* picture, FitRect part, uint32_t*
     if (first == end) continue;
     const uint32_t* from = picture + size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
     uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
+#if defined(__SSE2__)
+    if (uniform_ == 2 && DoubleInto(from, part.W, line, end - first, pitch)) continue;
+#endif
     switch (uniform_) {
       case 1: RepeatEach<1>(from, part.W, line); break;
       case 2: RepeatEach<2>(from, part.W, line); break;
@@ -104,6 +130,9 @@ FitRect PictureScaler::DrawPart(const uint32_t* picture, FitRect part, uint32_t*
     for (int y = first + 1; y < end; ++y)
       std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
   return {box_.X + x0, box_.Y + y0, x1 - x0, y1 - y0};
 }
 
