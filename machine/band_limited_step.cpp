@@ -7,7 +7,6 @@ namespace wxowl {
 
 namespace {
 
-constexpr int kPhases = 1024;          // table entries per sample
 constexpr double kCutoff = 0.40;       // of the sample rate: 19.2 kHz at 48 kHz
 constexpr double kKaiserBeta = 10.0;   // stop band about 100 dB down
 
@@ -46,20 +45,6 @@ BandLimitedStep::BandLimitedStep() {
   // From the edge itself on, the sharp edge counts as risen.
   table_.resize(n + 1);
   for (int i = 0; i <= n; ++i) table_[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
-}
-
-double BandLimitedStep::Residual(double x) const {
-  if (x <= -kStepHalfWidth || x >= kStepHalfWidth) return 0;
-  const double pos = (x + kStepHalfWidth) * kPhases;
-  const int i = int(pos);
-  const double frac = pos - i;
-  const int centre = kStepHalfWidth * kPhases;
-  // Across the edge the residual jumps by 1: interpolate on the continuous step instead.
-  if (i == centre - 1) {
-    const double a = table_[i], b = table_[i + 1] + 1;
-    return a + (b - a) * frac - (x >= 0 ? 1 : 0);
-  }
-  return table_[i] + (table_[i + 1] - table_[i]) * frac;
 }
 
 }  // namespace wxowl
