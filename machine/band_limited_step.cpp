@@ -43,8 +43,10 @@ BandLimitedStep::BandLimitedStep() {
     step[i] = sum;
   }
   // From the edge itself on, the sharp edge counts as risen.
-  table_.resize(n + 1);
-  for (int i = 0; i <= n; ++i) table_[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
+  std::vector<double> table(n + 1);
+  for (int i = 0; i <= n; ++i) table[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
+  pairs_.resize(size_t(n));
+  for (int i = 0; i < n; ++i) pairs_[size_t(i % kPhases) * kTaps + size_t(i / kPhases)] = {table[i], table[i + 1]};
 }
 
 }  // namespace wxowl

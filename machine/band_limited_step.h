@@ -2,6 +2,7 @@
 // Kaiser-windowed sinc, tabulated finely and read with linear interpolation.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace wxowl {
@@ -19,7 +20,16 @@ class BandLimitedStep {
 
  private:
   static constexpr int kPhases = 1024;  // table entries per sample
-  std::vector<double> table_;
+  static constexpr int kTaps = 2 * kStepHalfWidth;
+  // Entry i of the step (i / kPhases samples from its start, the sharp edge already taken
+  // off) and entry i + 1, the two that a reading between them interpolates.
+  struct Pair {
+    double At, Next;
+  };
+  // Stored by the fraction of a sample first and the whole samples second, so that the 32
+  // readings of one edge, a sample apart, lie side by side in memory instead of 8 KB apart.
+  const Pair& Entry(int i) const { return pairs_[std::size_t(i % kPhases) * kTaps + std::size_t(i / kPhases)]; }
+  std::vector<Pair> pairs_;
 };
 
 inline double BandLimitedStep::Residual(double x) const {
@@ -29,11 +39,12 @@ inline double BandLimitedStep::Residual(double x) const {
   const double frac = pos - i;
   const int centre = kStepHalfWidth * kPhases;
   // Across the edge the residual jumps by 1: interpolate on the continuous step instead.
+  const Pair& e = Entry(i);
   if (i == centre - 1) {
-    const double a = table_[i], b = table_[i + 1] + 1;
+    const double a = e.At, b = e.Next + 1;
     return a + (b - a) * frac - (x >= 0 ? 1 : 0);
   }
-  return table_[i] + (table_[i + 1] - table_[i]) * frac;
+  return e.At + (e.Next - e.At) * frac;
 }
 
 }  // namespace wxowl
