@@ -75,6 +75,7 @@ void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
 
 void SpeakerAudio::Control() {
   pthread_setname_np(pthread_self(), "speaker");
+  engine_.emplace();
   // SDL's search for a sound card (about 100 ms when there is none) runs here, off the path
   // to the first frame.
   SilenceAlsaLibrary();
@@ -163,15 +164,15 @@ void SpeakerAudio::Fill(float* out, int count) {
     std::lock_guard lock(mutex_);
     taken_.swap(pending_);
   }
-  const double startSample = double(engine_.Position());
+  const double startSample = double(engine_->Position());
   for (const Change& change : taken_)
-    engine_.SetTone(startSample + (double(change.SteadyNs) - blockStartNs_) / kNsPerSample, change.Hz);
+    engine_->SetTone(startSample + (double(change.SteadyNs) - blockStartNs_) / kNsPerSample, change.Hz);
   taken_.clear();
-  engine_.Render(out, count);
+  engine_->Render(out, count);
   // The engine runs on while muted, so that unmuting picks up the tones where they are.
   if (const float gain = gain_.load(); gain != 1.0f) std::for_each(out, out + count, [gain](float& v) { v *= gain; });
   blockStartNs_ += count * kNsPerSample;
-  silent_.store(engine_.Silent());
+  silent_.store(engine_->Silent());
 }
 
 }  // namespace wxowl

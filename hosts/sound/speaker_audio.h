@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,9 +67,11 @@ class SpeakerAudio final : public SpeakerOutput {
   bool toneOn_ = false, wanted_ = false, stopping_ = false;  // wanted_: a tone waits for the card
   std::string failure_;
 
-  // The audio thread's own state; a closed device hands it over to the next one opened.
+  // The audio thread's own state; a closed device hands it over to the next one opened. The
+  // engine is made on the speaker's own thread (its step table takes milliseconds), before
+  // any device opens, so that start-up does not wait for it.
   std::vector<Change> taken_;
-  SpeakerEngine engine_;
+  std::optional<SpeakerEngine> engine_;
   bool anchored_ = false;
   double blockStartNs_ = 0;  // the monotonic moment the next block stands for
   std::atomic<bool> silent_{true};  // the engine has come to rest

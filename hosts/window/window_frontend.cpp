@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -208,6 +209,10 @@ class WindowFrontEnd {
 int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
   // The signals are the ending signals' thread's, in a window as in a terminal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The keyboard is read as keys, never as composed text, so the locale's compose table
+  // (5,700 lines for a UTF-8 locale, parsed by Xlib at every start: 7 to 10 ms before the
+  // first frame) is not needed. A table the user has chosen is left alone.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = SDL_GetError();
     return kNoWindow;
