@@ -37,6 +37,7 @@
 #include "tests/x11_window_search.h"
 
 // Last: Xlib's macros would clash with the program's names.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -132,7 +133,18 @@ int Latency() {
   std::string why;
   std::unique_ptr<WindowCanvas> canvas = window ? OpenCanvas(window, false, why) : nullptr;
   if (!canvas) return 1;
+  // The canvas lets go of its X resources before the window goes.
+  struct Closing {
+    SDL_Window* Window;
+    ~Closing() {
+      SDL_DestroyWindow(Window);
+      SDL_Quit();
+    }
+  } closing{window};
   WindowPresenter presenter(std::move(canvas), kVgaFrameHz);
+  SDL_SysWMinfo x11;
+  SDL_VERSION(&x11.version);
+  if (!SDL_GetWindowWMInfo(window, &x11) || x11.subsystem != SDL_SYSWM_X11) return 1;
   auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::GraphicsMode);
   // The adapter's wake, as the window front-end has it: a flag and the end of the wait.
@@ -164,8 +176,12 @@ int Latency() {
     if (woken.exchange(false)) presenter.Changed();
     if (Clock::now() < presenter.Deadline() || !presenter.Frame(*video)) continue;
     const auto shown = Clock::now();
-    const SDL_Surface* surface = SDL_GetWindowSurface(window);
-    const uint32_t pixel = static_cast<const uint32_t*>(surface->pixels)[0] & 0xFFFFFF;
+    // The top-left dot as the X server has it, asked on the window's own connection, so
+    // after the frame's pictures.
+    XImage* image = XGetImage(x11.info.x11.display, x11.info.x11.window, 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!image) continue;
+    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
     for (int k = seen + 1; k < changes.load(); ++k)
       if (pixel == PackedColour({uint8_t(k % 64), uint8_t(k / 64), 63})) {
         frames.push_back(Ms(shown - changedAt[size_t(k)]) / periodMs);
@@ -176,8 +192,6 @@ int Latency() {
   video->SetWake({});
   std::printf("latency: %zu changes, change to window median %.2f frames, 99th %.2f, max %.2f (a frame is %.2f ms)\n",
               frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99), Quantile(frames, 1.0), periodMs);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
   return 0;
 }
 

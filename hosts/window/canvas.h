@@ -1,8 +1,9 @@
 // The window's picture. With a display that reports its refresh rate the picture goes to the
 // renderer at its own size, which scales it (nearest dot, on the graphics card) and waits for
-// the vertical retrace; without one (a virtual display) it is scaled here straight into the
-// window's own surface, which costs least where there is no graphics card to help. Either way
-// only the parts of the picture that changed are sent on.
+// the vertical retrace; without one (a virtual display) it is scaled here straight into
+// memory shared with the X server (x11_canvas.h) or, elsewhere, the window's own surface,
+// which costs least where there is no graphics card to help. Either way only the parts of the
+// picture that changed are sent on.
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +22,9 @@ class WindowCanvas {
   // Shows the snapshot's picture in the window, in its 4:3 box on the border colour: the
   // parts it changed, or all of it when `whole` (the window was resized or uncovered).
   virtual void Show(const ScreenSnapshot& snapshot, bool whole) = 0;
+  // Whether the display server may still be reading the last picture shown; looks without
+  // waiting. While it is, the window thread need not watch the connection until its next frame.
+  virtual bool Sending() { return false; }
 };
 
 // Null, with SDL's reason in `why`, when neither way works.

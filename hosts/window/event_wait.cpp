@@ -42,7 +42,8 @@ void EventWait::Wake() {
   SDL_PushEvent(&event);
 }
 
-void EventWait::Wait(Clock::time_point deadline, const std::function<void(const SDL_Event&)>& handle) {
+void EventWait::Wait(Clock::time_point deadline, const std::function<void(const SDL_Event&)>& handle,
+                     bool watchConnection) {
   SDL_Event event;
   if (!display_) {
     bool got = false;
@@ -70,6 +71,7 @@ void EventWait::Wait(Clock::time_point deadline, const std::function<void(const 
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
       if (ns > 0) left = {time_t(ns / 1000000000), long(ns % 1000000000)};
     }
+    if (!watchConnection) fds[0].fd = -1;
     if (ppoll(fds, 2, deadline == Clock::time_point::max() ? nullptr : &left, nullptr) > 0) {
       pump = fds[0].revents != 0;
       uint64_t count = 0;

@@ -24,8 +24,10 @@ class EventWait {
   // Ends the wait under way or the next one; from any thread.
   void Wake();
   // Waits until `deadline` (Clock::time_point::max(): no deadline), a wake or an event, then
-  // gives every SDL event waiting to `handle`.
-  void Wait(Clock::time_point deadline, const std::function<void(const SDL_Event&)>& handle);
+  // gives every SDL event waiting to `handle`. Without `watchConnection` what comes on the X
+  // connection waits for the deadline (where SDL waits, the flag makes no difference).
+  void Wait(Clock::time_point deadline, const std::function<void(const SDL_Event&)>& handle,
+            bool watchConnection = true);
 
  private:
   void* display_ = nullptr;  // the X connection, or null where SDL waits

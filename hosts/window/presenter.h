@@ -31,6 +31,8 @@ class WindowPresenter {
   // Shows the adapter if it has changed since the last frame drawn; true when it drew.
   bool Frame(const VgaView& video);
   const ScreenSnapshot& Snapshot() const { return snapshot_; }
+  // Whether the display server may still be reading the last frame (WindowCanvas::Sending).
+  bool Sending() { return canvas_->Sending(); }
 
  private:
   // The first refresh of the display after `t`.

@@ -85,7 +85,10 @@ class WindowFrontEnd {
       // Between the program's last call and the end of its thread, the end is watched for.
       const Clock::time_point deadline =
           exiting_.load() && !ended_ ? std::min(presenter_.Deadline(), Clock::now() + kEndWatch) : presenter_.Deadline();
-      wait_.Wait(deadline, [this](const SDL_Event& event) { Handle(event); });
+      // While the server reads the last frame, the word that it has done so need not wake this
+      // thread when the next frame is close: it is taken then, with any input (a refresh late).
+      const bool quietServer = presenter_.Sending() && deadline - Clock::now() < kServerWait;
+      wait_.Wait(deadline, [this](const SDL_Event& event) { Handle(event); }, !quietServer);
       if (changed_.exchange(false)) presenter_.Changed();
       if (closed_ || Clock::now() < deadline) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
@@ -106,6 +109,7 @@ class WindowFrontEnd {
 
  private:
   static constexpr auto kEndWatch = std::chrono::milliseconds(5);
+  static constexpr auto kServerWait = std::chrono::milliseconds(30);
 
   // The title tells what the show waits for.
   void ShowState() {
