@@ -76,11 +76,14 @@ class X11Canvas final : public WindowCanvas {
 
   bool Sending() override {
     if (!sending_) return false;
-    // Reads what has come on the connection without waiting, and takes the completions out
-    // of the queue (SDL has no use for them); the input events stay for SDL.
+    // One read of what has come on the connection, without waiting; then the completions at
+    // the head of the queue are taken out of it (SDL has no use for them), so that the queue
+    // is left empty when no input has come. Xlib's own searches of the queue would read the
+    // connection two or three times more each.
+    if (LastKnownRequestProcessed(display_) < sentRequest_) XEventsQueued(display_, QueuedAfterReading);
     XEvent event;
-    while (XCheckTypedEvent(display_, completion_, &event)) {
-    }
+    while (XEventsQueued(display_, QueuedAlready) > 0 && (XPeekEvent(display_, &event), event.type == completion_))
+      XNextEvent(display_, &event);
     sending_ = LastKnownRequestProcessed(display_) < sentRequest_;
     return sending_;
   }
