@@ -60,7 +60,7 @@ bool PictureScaler::LaidOut(int sourceWidth, int sourceHeight, int width, int he
   return sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && width == width_ && height == height_;
 }
 
-void PictureScaler::Draw(const uint32_t* picture, uint32_t* out, int pitch) const {
+void PictureScaler::Draw(PictureSource picture, uint32_t* out, int pitch) const {
   const auto fill = [](uint32_t* line, int count) { std::fill(line, line + count, kBorderColour); };
   for (int y = 0; y < height_; ++y) {
     uint32_t* line = out + size_t(y) * size_t(pitch);
@@ -103,37 +103,50 @@ bool DoubleInto(const uint32_t* from, int count, uint32_t* line, int rows, int p
 
 }  // namespace
 
-FitRect PictureScaler::DrawPart(const uint32_t* picture, FitRect part, uint32_t* out, int pitch) const {
+FitRect PictureScaler::DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const {
   if (box_.W <= 0) return {};
   const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
   const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
   uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X);
+  row_.resize(size_t(sourceWidth_));
   for (int sy = part.Y; sy < part.Y + part.H; ++sy) {
-    const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
-    if (first == end) continue;
-    const uint32_t* from = picture + size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
-    uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
-#if defined(__SSE2__)
-    if (uniform_ == 2 && DoubleInto(from, part.W, line, end - first, pitch)) continue;
-#endif
-    switch (uniform_) {
-      case 1: RepeatEach<1>(from, part.W, line); break;
-      case 2: RepeatEach<2>(from, part.W, line); break;
-      case 3: RepeatEach<3>(from, part.W, line); break;
-      case 4: RepeatEach<4>(from, part.W, line); break;
-      default: {
-        uint32_t* to = line;
-        for (int sx = part.X; sx < part.X + part.W; ++sx)
-          for (int n = firstColumn_[size_t(sx) + 1] - firstColumn_[size_t(sx)]; n > 0; --n) *to++ = from[sx - part.X];
-      }
+    const size_t at = size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
+    if (picture.Dots) {
+      DrawRow(picture.Dots + at, sy, part, origin, pitch);
+      continue;
     }
-    for (int y = first + 1; y < end; ++y)
-      std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
+    // The colours are looked up into a row that stays in the cache, then scaled from there.
+    const uint8_t* numbers = picture.Numbers + at;
+    for (int x = 0; x < part.W; ++x) row_[size_t(x)] = picture.Colours[numbers[x]];
+    DrawRow(row_.data(), sy, part, origin, pitch);
   }
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
   return {box_.X + x0, box_.Y + y0, x1 - x0, y1 - y0};
+}
+
+void PictureScaler::DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t* origin, int pitch) const {
+  const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
+  if (first == end) return;
+  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
+  uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
+#if defined(__SSE2__)
+  if (uniform_ == 2 && DoubleInto(from, part.W, line, end - first, pitch)) return;
+#endif
+  switch (uniform_) {
+    case 1: RepeatEach<1>(from, part.W, line); break;
+    case 2: RepeatEach<2>(from, part.W, line); break;
+    case 3: RepeatEach<3>(from, part.W, line); break;
+    case 4: RepeatEach<4>(from, part.W, line); break;
+    default: {
+      uint32_t* to = line;
+      for (int sx = part.X; sx < part.X + part.W; ++sx)
+        for (int n = firstColumn_[size_t(sx) + 1] - firstColumn_[size_t(sx)]; n > 0; --n) *to++ = from[sx - part.X];
+    }
+  }
+  for (int y = first + 1; y < end; ++y)
+    std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
 }
 
 }  // namespace wxowl

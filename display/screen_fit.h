@@ -21,6 +21,16 @@ FitRect FitPicture(int windowWidth, int windowHeight, int sourceWidth);
 // 320x240 that leaves room around it.
 void OpeningWindowSize(int screenWidth, int screenHeight, int& width, int& height);
 
+// A picture to scale: its dots as 0x00RRGGBB, or as colour numbers and the colours they stand
+// for (a graphics picture, looked up row by row as it is scaled, in one pass).
+struct PictureSource {
+  PictureSource(const uint32_t* dots) : Dots(dots) {}  // NOLINT: a picture of dots is a source
+  PictureSource(const uint8_t* numbers, const uint32_t* colours) : Numbers(numbers), Colours(colours) {}
+  const uint32_t* Dots = nullptr;
+  const uint8_t* Numbers = nullptr;
+  const uint32_t* Colours = nullptr;
+};
+
 // Nearest-neighbour scaling into a window's pixels (0x00RRGGBB rows of `pitch` pixels): sharp
 // dots, rows and columns repeated as evenly as the sizes allow, never blended.
 class PictureScaler {
@@ -29,18 +39,22 @@ class PictureScaler {
   void Layout(int sourceWidth, int sourceHeight, int width, int height);
   bool LaidOut(int sourceWidth, int sourceHeight, int width, int height) const;
   // The whole window: the picture in its box and the borders around it in kBorderColour.
-  void Draw(const uint32_t* picture, uint32_t* out, int pitch) const;
+  void Draw(PictureSource picture, uint32_t* out, int pitch) const;
   // Only the window's pixels that show the part `part` of the picture (in the picture's own
   // dots); gives the window rectangle drawn.
-  FitRect DrawPart(const uint32_t* picture, FitRect part, uint32_t* out, int pitch) const;
+  FitRect DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const;
 
  private:
+  // One source row's part `from` (its dots) into the window rows that show source row sy.
+  void DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t* origin, int pitch) const;
+
   int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
   FitRect box_;
   // The first window column (row) of the box that shows each source column (row), one more
   // at the end: source column x covers window columns firstColumn_[x] .. firstColumn_[x+1]-1.
   std::vector<int> firstColumn_, firstRow_;
   int uniform_ = 0;  // the common number of window columns per source column, or 0
+  mutable std::vector<uint32_t> row_;  // a row of colour numbers looked up
 };
 
 }  // namespace wxowl

@@ -19,7 +19,29 @@ bool SameCursor(const CursorState& a, const CursorState& b) {
 }  // namespace
 
 ScreenSnapshot::ScreenSnapshot()
-    : states_(2), picture_(size_t(kTextDotsAcross) * kTextDotsDown), rowColours_(size_t(kHeight) * 4) {}
+    : states_(2),
+      picture_(size_t(kTextDotsAcross) * kTextDotsDown),
+      staleRows_(size_t(kHeight), 0),
+      rowColours_(size_t(kHeight) * 4) {}
+
+const uint32_t* ScreenSnapshot::Picture() const {
+  const State& s = states_[size_t(shown_)];
+  if (s.Mode == VideoHardware::GraphicsMode)
+    for (int y = 0; y < kHeight; ++y) {
+      if (!staleRows_[size_t(y)]) continue;
+      const uint8_t* row = s.Pixels + y * kWidth;
+      uint32_t* out = picture_.data() + size_t(y) * kWidth;
+      for (int x = 0; x < kWidth; ++x) out[x] = s.Colours[row[x]];
+      staleRows_[size_t(y)] = 0;
+    }
+  return picture_.data();
+}
+
+PictureSource ScreenSnapshot::Source() const {
+  const State& s = states_[size_t(shown_)];
+  if (s.Mode == VideoHardware::GraphicsMode) return {s.Pixels, s.Colours};
+  return picture_.data();
+}
 
 int ScreenSnapshot::Width() const {
   return states_[size_t(shown_)].Mode == VideoHardware::GraphicsMode ? kWidth : kTextDotsAcross;
@@ -85,10 +107,7 @@ void ScreenSnapshot::ChangedGraphics(const State& next, const State& shown, bool
         changed = (uses[0] & recoloured[0]) | (uses[1] & recoloured[1]) | (uses[2] & recoloured[2]) |
                   (uses[3] & recoloured[3]);
       }
-      if (changed) {
-        uint32_t* out = picture_.data() + size_t(y) * kWidth;
-        for (int x = 0; x < kWidth; ++x) out[x] = next.Colours[row[x]];
-      }
+      if (changed) staleRows_[size_t(y)] = 1;
     }
     if (changed && runStart < 0) runStart = y;
     if (!changed && runStart >= 0) {
@@ -148,7 +167,8 @@ ScreenImage ScreenSnapshot::Image() const {
   ScreenImage image;
   image.Width = Width();
   image.Height = Height();
-  image.Pixels.assign(picture_.begin(), picture_.begin() + long(image.Width) * image.Height);
+  const uint32_t* dots = Picture();
+  image.Pixels.assign(dots, dots + long(image.Width) * image.Height);
   return image;
 }
 

@@ -6,7 +6,9 @@
 // Each Take works out which parts of the picture changed, and recolours only those: the
 // rows of a graphics picture whose pixels or colours changed, the text cells whose character,
 // attribute, colours, blink or cursor changed. Most of the show changes colour registers
-// only, so the palette is expanded once per change, never per dot of a window.
+// only, so the palette is expanded once per change, never per dot of a window. A graphics
+// picture's dots are looked up from its colour numbers only when asked for: a window scales
+// the numbers and looks them up in the same pass (Source()).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,10 @@ class ScreenSnapshot {
   int Width() const;
   int Height() const;
   // The last picture taken, dot for dot: Width() x Height() dots of 0x00RRGGBB.
-  const uint32_t* Picture() const { return picture_.data(); }
+  const uint32_t* Picture() const;
+  // The same picture to scale: in the graphics mode its colour numbers and colours, which
+  // spares the dots' lookup; in the text mode its dots.
+  PictureSource Source() const;
   // The parts of the picture (in its own dots) that the last Take returning true changed;
   // the whole picture after the first Take or a change of mode.
   const std::vector<FitRect>& Changes() const { return changes_; }
@@ -57,7 +62,9 @@ class ScreenSnapshot {
   bool first_ = true;
   uint64_t writesSeen_ = 0;  // the adapter's count of memory writes at the last picture taken
   const uint8_t* textFont_ = nullptr;
-  std::vector<uint32_t> picture_;
+  mutable std::vector<uint32_t> picture_;
+  // Graphics rows of picture_ whose dots have not been looked up since they changed.
+  mutable std::vector<uint8_t> staleRows_;
   std::vector<FitRect> changes_;
   // Which of the 256 colours each graphics row uses, four 64-bit words a row.
   std::vector<uint64_t> rowColours_;

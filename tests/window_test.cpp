@@ -111,6 +111,27 @@ TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
   scaler.Layout(320, 200, 960, 720);
   scaler.Draw(picture.data(), big.data(), 960);
   for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], picture[size_t(x / 3)]) << x;
+
+  // Colour numbers with their colours scale to the window the dots they stand for give, at
+  // two window dots a picture dot (stored four at a time) as at three, whole and in part.
+  std::vector<uint8_t> numbers(320 * 200);
+  std::vector<uint32_t> colours(256), dots(320 * 200);
+  for (int k = 0; k < 256; ++k) colours[size_t(k)] = uint32_t(k) * 0x010203u;
+  for (int i = 0; i < 320 * 200; ++i) {
+    numbers[size_t(i)] = uint8_t(i * 7 + i / 320);
+    dots[size_t(i)] = colours[numbers[size_t(i)]];
+  }
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{960, 720}}) {
+    std::vector<uint32_t> fromDots(size_t(w) * size_t(h)), fromNumbers(size_t(w) * size_t(h), 1u);
+    scaler.Layout(320, 200, w, h);
+    scaler.Draw(dots.data(), fromDots.data(), w);
+    scaler.Draw({numbers.data(), colours.data()}, fromNumbers.data(), w);
+    EXPECT_EQ(fromNumbers, fromDots) << w;
+    std::vector<uint32_t> part(size_t(w) * size_t(h), 1u), expected = part;
+    scaler.DrawPart({numbers.data(), colours.data()}, {4, 9, 17, 30}, part.data(), w);
+    scaler.DrawPart(dots.data(), {4, 9, 17, 30}, expected.data(), w);
+    EXPECT_EQ(part, expected) << w;
+  }
 }
 
 // The parts of the picture a snapshot says it changed.

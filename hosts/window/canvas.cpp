@@ -29,10 +29,10 @@ class SurfaceCanvas final : public WindowCanvas {
     rects_.clear();
     if (whole) {
       scaler_.Layout(w, h, surface->w, surface->h);
-      scaler_.Draw(snapshot.Picture(), pixels, pitch);
+      scaler_.Draw(snapshot.Source(), pixels, pitch);
     } else {
       for (const FitRect& part : snapshot.Changes()) {
-        const FitRect r = scaler_.DrawPart(snapshot.Picture(), part, pixels, pitch);
+        const FitRect r = scaler_.DrawPart(snapshot.Source(), part, pixels, pitch);
         if (r.W > 0 && r.H > 0) rects_.push_back({r.X, r.Y, r.W, r.H});
       }
     }

@@ -53,11 +53,11 @@ class X11Canvas final : public WindowCanvas {
     rects_.clear();
     if (whole) {
       scaler_.Layout(pw, ph, w, h);
-      scaler_.Draw(snapshot.Picture(), pixels, pitch);
+      scaler_.Draw(snapshot.Source(), pixels, pitch);
       rects_.push_back({0, 0, w, h});
     } else {
       for (const FitRect& part : snapshot.Changes()) {
-        const FitRect r = scaler_.DrawPart(snapshot.Picture(), part, pixels, pitch);
+        const FitRect r = scaler_.DrawPart(snapshot.Source(), part, pixels, pitch);
         if (r.W > 0 && r.H > 0) rects_.push_back(r);
       }
     }
