@@ -271,7 +271,9 @@ int RunBinary(const char* binary) {
     std::fprintf(stderr, "run: no X display\n");
     return 1;
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // SDL's dummy sound driver unless another is asked for (SDL_AUDIODRIVER=alsa where there is
+  // no sound card: a start without a sound device).
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("WXOWL_FRONTEND", "window", 1);
   setenv("WXOWL_DRIVE_C", "/tmp", 1);
   const auto start = Clock::now();
@@ -289,7 +291,7 @@ int RunBinary(const char* binary) {
   XCloseDisplay(x);
   // A key during the glow. The show has ended when its program thread has: the figures are
   // taken then, before the key that puts the window away.
-  std::this_thread::sleep_until(start + 9500ms);
+  std::this_thread::sleep_until(start + 9000ms);
   Key();
   std::map<std::string, double> threadCpu;  // the last figure seen of each thread
   while (HasThread(pid, "program")) {
