@@ -68,12 +68,15 @@ run() {  # COLUMNS ROWS COLORTERM REPAINT: REPS shows, the one of median process
   local chosen
   chosen=$(for l in "${lines[@]}"; do awk -v f="$l" '{print $5 + $6, f}' "$l"; done | sort -g |
            awk '{a[NR]=$2} END{print a[int((NR+1)/2)]}')
+  # Every show's share of a core, lowest first: the spread around the median.
+  local shares
+  shares=$(for l in "${lines[@]}"; do awk '{printf "%.1f%%\n", 100 * ($5 + $6) / $7}' "$l"; done | sort -g | tr '\n' ' ')
   read -r b f span all user sys real < "$chosen"
   awk -v c="$1" -v r="$2" -v k="$3" -v m="$4" -v b="$b" -v f="$f" -v span="$span" -v all="$all" \
-      -v u="$user" -v s="$sys" -v t="$real" 'BEGIN {
-    printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.1f%%) |\n",
+      -v u="$user" -v s="$sys" -v t="$real" -v shares="$shares" 'BEGIN {
+    printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.1f%%) | %s|\n",
            c, r, k == "truecolor" ? "24-bit" : "256", m, b / span / 1e6, f / span, f ? b / f : 0, all / 1e6,
-           u + s, t, 100 * (u + s) / t }'
+           u + s, t, 100 * (u + s) / t, shares }'
 }
 
 # From execve to the first frame written (the graphics mode's black screen) and to the second
@@ -91,8 +94,8 @@ startup() {  # SDL_AUDIODRIVER
 
 echo "Key at $KEY_AT s; bytes and frames a second from 8 s to the key; $REPS show(s) each, the median."
 echo
-echo "| terminal | colours | frames sent as | bytes before the key | frames/s | bytes/frame | bytes of the show | processor time of the show |"
-echo "|---|---|---|---:|---:|---:|---:|---|"
+echo "| terminal | colours | frames sent as | bytes before the key | frames/s | bytes/frame | bytes of the show | processor time of the show | every show's share |"
+echo "|---|---|---|---:|---:|---:|---:|---|---|"
 for size in $SIZES; do
   [ "$size" = none ] && continue
   for colours in $COLOURS; do

@@ -47,6 +47,8 @@ constexpr int kQuadrantSplits[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* colours, SymbolSet set,
                           ColourDepth depth) {
+  // One register: the cell is its colour, as every split would show it.
+  if (count == 1) return Normalised({kQuadrantSymbols[0], CellColour(depth, 0), CellColour(depth, colours[dots[0].Register])});
   // The quadrants' sums, each channel in a 16-bit field of one 64-bit word (a quadrant's 16
   // dots of at most 255 sum to at most 4080, so no field carries into the next): four
   // multiplications a register instead of twelve.

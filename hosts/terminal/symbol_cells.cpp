@@ -30,6 +30,24 @@ void SymbolCells::Layout(int columns, int rows) {
   dotY_.resize(size_t(rows) * kDots);
   for (size_t x = 0; x < dotX_.size(); ++x) dotX_[x] = int((2 * x + 1) * kWidth / (2 * dotX_.size()));
   for (size_t y = 0; y < dotY_.size(); ++y) dotY_[y] = int((2 * y + 1) * kHeight / (2 * dotY_.size()));
+  // Each cell's picture pixels and how many of its dots show each of them in each quadrant:
+  // in a large terminal one pixel makes many dots of a cell, and the pixels are read once each.
+  pixelFirst_.assign(size_t(columns) * size_t(rows) + 1, 0);
+  pixelDots_.clear();
+  for (int cy = 0; cy < rows; ++cy)
+    for (int cx = 0; cx < columns; ++cx) {
+      const size_t cell = size_t(cy) * size_t(columns) + size_t(cx);
+      const uint32_t start = uint32_t(pixelDots_.size());
+      for (int dy = 0; dy < kDots; ++dy)
+        for (int dx = 0; dx < kDots; ++dx) {
+          const uint32_t offset = uint32_t(dotY_[size_t(cy * kDots + dy)] * kWidth + dotX_[size_t(cx * kDots + dx)]);
+          auto same = [offset](const PixelDots& p) { return p.Offset == offset; };
+          auto at = std::find_if(pixelDots_.begin() + start, pixelDots_.end(), same);
+          if (at == pixelDots_.end()) at = pixelDots_.insert(at, PixelDots{offset, {0, 0, 0, 0}});
+          ++at->InQuadrant[(dy < kDots / 2 ? 0 : 2) + (dx < kDots / 2 ? 0 : 1)];
+        }
+      pixelFirst_[cell + 1] = uint32_t(pixelDots_.size());
+    }
   held_ = false;
 }
 
@@ -41,20 +59,33 @@ void SymbolCells::Hold(const uint8_t* pixels) {
   recent_.assign(chafa_ ? 0 : cellCount, Recent{});
   uint32_t slot[256];  // where each register stands among the cell's, while it is held
   std::fill(slot, slot + 256, UINT32_MAX);
+  // The cell's entry for a register, new at its first dot in the cell.
+  auto entry = [this, &slot](uint8_t index, uint32_t start) -> RegisterDots& {
+    if (slot[index] < start || slot[index] >= registers_.size() || registers_[slot[index]].Register != index) {
+      slot[index] = uint32_t(registers_.size());
+      registers_.push_back({index, {0, 0, 0, 0}});
+    }
+    return registers_[slot[index]];
+  };
   for (int cy = 0; cy < rows_; ++cy)
     for (int cx = 0; cx < columns_; ++cx) {
       const size_t cell = size_t(cy) * size_t(columns_) + size_t(cx);
       const uint32_t start = uint32_t(registers_.size());
+      if (!chafa_) {
+        for (uint32_t p = pixelFirst_[cell]; p < pixelFirst_[cell + 1]; ++p) {
+          const PixelDots& pixel = pixelDots_[p];
+          RegisterDots& dots = entry(pixels[pixel.Offset], start);
+          for (int q = 0; q < 4; ++q) dots.InQuadrant[q] += pixel.InQuadrant[q];
+        }
+        first_[cell + 1] = uint32_t(registers_.size());
+        continue;
+      }
       for (int dy = 0; dy < kDots; ++dy) {
         const uint8_t* row = pixels + dotY_[size_t(cy * kDots + dy)] * kWidth;
         for (int dx = 0; dx < kDots; ++dx) {
           const uint8_t index = row[dotX_[size_t(cx * kDots + dx)]];
-          if (chafa_) dots_[cell * kDots * kDots + size_t(dy * kDots + dx)] = index;
-          if (slot[index] < start || slot[index] >= registers_.size() || registers_[slot[index]].Register != index) {
-            slot[index] = uint32_t(registers_.size());
-            registers_.push_back({index, {0, 0, 0, 0}});
-          }
-          ++registers_[slot[index]].InQuadrant[(dy < kDots / 2 ? 0 : 2) + (dx < kDots / 2 ? 0 : 1)];
+          dots_[cell * kDots * kDots + size_t(dy * kDots + dx)] = index;
+          ++entry(index, start).InQuadrant[(dy < kDots / 2 ? 0 : 2) + (dx < kDots / 2 ? 0 : 1)];
         }
       }
       first_[cell + 1] = uint32_t(registers_.size());

@@ -67,6 +67,13 @@ class SymbolCells {
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;
   std::vector<int> dotX_, dotY_;  // the picture pixel each dot shows
+  struct PixelDots {
+    uint32_t Offset;  // in the 320x200 picture
+    uint8_t InQuadrant[4];
+  };
+  // Each cell's pixels from pixelFirst_[cell] to pixelFirst_[cell + 1] in pixelDots_.
+  std::vector<uint32_t> pixelFirst_;
+  std::vector<PixelDots> pixelDots_;
   // What each cell holds: its registers from first_[cell] to first_[cell + 1] in registers_,
   // and (for chafa) the register of each of its 64 dots.
   std::vector<uint32_t> first_;

@@ -108,9 +108,9 @@ void AppendColourParameters(std::string& out, ColourDepth depth, bool background
 }
 
 int ColourParameterBytes(ColourDepth depth, uint32_t colour) {
-  if (depth != ColourDepth::Direct) return 5 + DecimalDigits(colour);
-  return 7 + DecimalDigits(uint32_t(Channel(colour, 16))) + DecimalDigits(uint32_t(Channel(colour, 8))) +
-         DecimalDigits(uint32_t(Channel(colour, 0)));
+  if (depth != ColourDepth::Direct) return 5 + kDecimals[colour & 255].Count;
+  return 7 + kDecimals[size_t(Channel(colour, 16))].Count + kDecimals[size_t(Channel(colour, 8))].Count +
+         kDecimals[size_t(Channel(colour, 0))].Count;
 }
 
 }  // namespace wxowl

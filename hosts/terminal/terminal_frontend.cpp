@@ -1,5 +1,6 @@
 // wx-owl in a terminal. The program runs on its own thread; the presenter thread draws; this
 // thread takes the keys and the signals, and gives the terminal back at the end.
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <poll.h>
@@ -92,6 +93,20 @@ class Wakeup {
 
  private:
   int fd_;
+};
+
+struct DrawingDescriptor {
+  DrawingDescriptor() {
+    const char* name = ::ttyname(STDOUT_FILENO);
+    const int own = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    Fd = own >= 0 ? own : STDOUT_FILENO;
+  }
+  ~DrawingDescriptor() {
+    if (Fd != STDOUT_FILENO) ::close(Fd);
+  }
+  DrawingDescriptor(const DrawingDescriptor&) = delete;
+  DrawingDescriptor& operator=(const DrawingDescriptor&) = delete;
+  int Fd;
 };
 
 struct RunEnd {
@@ -189,9 +204,13 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   speaker.SetGain(float(args.Volume / 100.0));
   SpeakerOutput* const speakerOutput = args.Volume > 0 ? &speaker : nullptr;
   auto video = std::make_unique<VgaAdapter>();
-  TerminalModes modes(STDIN_FILENO, STDOUT_FILENO);
+  // The presenter draws through a descriptor of its own that never blocks, so that it can
+  // pause while the terminal reads instead of being woken at every read; the shell's own
+  // descriptors keep their modes.
+  const DrawingDescriptor drawing;
+  TerminalModes modes(STDIN_FILENO, drawing.Fd);
   OnEnding(&TerminalModes::GiveBackNow);
-  TerminalPresenter presenter(STDOUT_FILENO, VgaView(*video), ReadSize(STDOUT_FILENO), options);
+  TerminalPresenter presenter(drawing.Fd, VgaView(*video), ReadSize(STDOUT_FILENO), options);
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
   Wakeup ended, interrupted;
   OnInterrupt([&interrupted] { interrupted.Raise(); });

@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_presenter.h"
 
 #include <poll.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -248,17 +249,44 @@ void TerminalPresenter::Frame(std::string& out) {
 }
 
 void TerminalPresenter::Write(const std::string& bytes) {
+  // A frame is mostly more than the pseudo-terminal holds (about 18 KB), and the terminal reads
+  // it 4 KB at a time: woken at each read, the writer would sleep and wake a hundred times a
+  // frame. Once it is full, the writer pauses instead while the terminal takes about half of
+  // what it holds, the pause learnt from how much each write after one finds room for: shorter
+  // when the terminal took nearly all (it may have waited for more), longer when it took little.
   size_t done = 0;
+  bool paused = false;
   while (!dead_ && done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += size_t(n);
+      holds_ = std::max(holds_, size_t(n));
+      if (done == bytes.size()) break;
+      if (paused) {
+        if (size_t(n) * 4 >= holds_ * 3)
+          pauseNs_ = pauseNs_ / 2;
+        else if (size_t(n) * 3 < holds_)
+          pauseNs_ = pauseNs_ * 5 / 4;
+        pauseNs_ = std::clamp<int64_t>(pauseNs_, kShortestPauseNs, kLongestPauseNs);
+      }
+      paused = false;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      if (paused) {
+        // Still no room after a pause: the terminal is not reading; wait for it.
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        paused = false;
+        continue;
+      }
     } else if (!(n < 0 && errno == EINTR)) {
       dead_ = true;  // hung up: nobody is looking any more
+      break;
+    } else {
+      continue;
     }
+    const timespec pause{0, long(pauseNs_)};
+    ::nanosleep(&pause, nullptr);
+    paused = true;
   }
 }
 

@@ -95,6 +95,10 @@ class TerminalPresenter {
   // (Pause waits until it has stopped writing) and once it has stopped (Finish).
   bool fullScreen_ = false;
   bool dead_ = false;  // the terminal is gone (hung up)
+  // How much the terminal was seen to hold at most, and the writer's pause when it is full.
+  static constexpr int64_t kShortestPauseNs = 50'000, kLongestPauseNs = 4'000'000;
+  size_t holds_ = 0;
+  int64_t pauseNs_ = 500'000;
   CellScreen screen_;
   PictureRenderer picture_;
   int shownMode_ = -1;
