@@ -22,8 +22,6 @@
 
 #include "display/colour.h"
 #include "hosts/window/bios_keys.h"
-#include "hosts/window/x11_canvas.h"
-#include "hosts/window/server_sampling.h"
 #include "hosts/window/picture_file.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
@@ -31,9 +29,6 @@
 #include "tests/test_support.h"
 #include "tests/video_probe.h"
 #include "tests/x11_window_search.h"
-
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
 #include <X11/Xlib.h>
@@ -626,108 +621,6 @@ TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   EXPECT_EQ(screen_.Title(window_), "WX-OWL - ended, press a key or close");
   screen_.Key("space");
   EXPECT_EQ(Exit(3000ms), 255);
-}
-
-// The sizes a window mostly has (whole multiples, the 4:3 box of a wide screen) are sampled
-// by the X server exactly as PictureScaler does; odd sizes only come close.
-TEST(X11Canvas, ServerSamplingIsTheScalersAtTheUsualSizes) {
-  const struct {
-    int Source, Shown;
-    bool Exact;
-  } cases[] = {{320, 640, true},  {200, 480, true},  {720, 640, true},  {400, 480, true},  {320, 960, true},
-               {200, 720, true},  {720, 1024, true}, {400, 768, true},  {320, 1440, true}, {200, 1080, true},
-               {720, 1440, true}, {400, 1080, true}, {320, 598, false},  {720, 578, false}, {200, 2160, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Source) + " in " + std::to_string(c.Shown));
-    EXPECT_EQ(ChooseServerSampling(c.Source, c.Shown).Exact, c.Exact);
-  }
-}
-
-// Both ways of showing the picture on a display without a graphics card, against the
-// scaler's own picture: at the usual sizes every window pixel, the borders included, and at
-// odd sizes the server's pixels fall at most one pixel off a dot's edge. A few changed rows
-// and cells are shown as parts, as the window shows them between whole pictures.
-TEST(X11Canvas, TheServerAndThisProcessScaleToTheScalersPicture) {
-  VirtualDisplay screen;
-  ASSERT_NE(screen.X(), nullptr) << "no Xvfb";
-  setenv("DISPLAY", screen.Name().c_str(), 1);
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  std::mt19937 random(7);
-  const struct {
-    int W, H;
-    bool Exact;
-  } sizes[] = {{640, 480, true}, {1024, 768, true}, {800, 600, true}, {700, 500, true}, {333, 250, true},
-               {598, 449, false}};
-  for (const auto& size : sizes)
-    for (const uint8_t mode : {VideoHardware::GraphicsMode, VideoHardware::TextMode})
-      for (const X11Scaling scaling : {X11Scaling::ByServer, X11Scaling::Here}) {
-        SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H) + " mode " + std::to_string(mode) +
-                     (scaling == X11Scaling::ByServer ? " by the server" : " here"));
-        auto video = std::make_unique<VgaAdapter>();
-        video->SetVideoMode(mode);
-        for (int k = 0; k < 256; ++k)
-          video->SetDacEntry(uint8_t(k), {uint8_t(random() % 64), uint8_t(random() % 64), uint8_t(random() % 64)});
-        const auto scribble = [&](int count) {
-          for (int k = 0; k < count; ++k) {
-            if (mode == VideoHardware::GraphicsMode)
-              video->SetFrame(uint16_t(random() % 64000), uint8_t(random()));
-            else
-              video->SetText(uint16_t(random() % 4000), uint8_t(random()));
-          }
-        };
-        scribble(mode == VideoHardware::GraphicsMode ? 64000 : 4000);
-        SDL_Window* window = SDL_CreateWindow("X11Canvas", 0, 0, size.W, size.H, 0);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
-        XWindowAttributes a{};
-        for (int i = 0; i < 200 && (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a),
-                                    a.map_state != IsViewable);
-             ++i) {
-          SDL_PumpEvents();
-          std::this_thread::sleep_for(5ms);
-        }
-        {
-          std::unique_ptr<WindowCanvas> canvas = OpenX11Canvas(window, scaling);
-          ASSERT_NE(canvas, nullptr);
-          ScreenSnapshot snapshot;
-          uint64_t frame = 0;
-          for (const bool whole : {true, false}) {
-            if (!whole) scribble(mode == VideoHardware::GraphicsMode ? 5 : 3);
-            ASSERT_TRUE(snapshot.Take(*video, frame++));
-            canvas->Show(snapshot, whole);
-            XSync(info.info.x11.display, False);
-            PictureScaler scaler;
-            scaler.Layout(snapshot.Width(), snapshot.Height(), size.W, size.H);
-            std::vector<uint32_t> want(size_t(size.W) * size_t(size.H));
-            scaler.Draw(snapshot.Source(), want.data(), size.W);
-            int w = 0, h = 0;
-            const std::vector<uint32_t> shown = screen.Grab(info.info.x11.window, w, h);
-            ASSERT_EQ(w, size.W);
-            ASSERT_EQ(h, size.H);
-            const auto at = [&](const std::vector<uint32_t>& p, int x, int y) {
-              return p[size_t(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
-            };
-            int off = 0, wrong = 0;
-            for (int y = 0; y < h; ++y)
-              for (int x = 0; x < w; ++x) {
-                const uint32_t got = at(shown, x, y);
-                if (got == at(want, x, y)) continue;
-                ++off;
-                const bool edge = got == at(want, x - 1, y) || got == at(want, x + 1, y) || got == at(want, x, y - 1) ||
-                                  got == at(want, x, y + 1);
-                wrong += !edge;
-              }
-            EXPECT_EQ(wrong, 0) << (whole ? "whole" : "parts");
-            if (size.Exact || scaling == X11Scaling::Here) {
-              EXPECT_EQ(off, 0) << (whole ? "whole" : "parts");
-            }
-          }
-        }
-        SDL_DestroyWindow(window);
-      }
-  SDL_Quit();
 }
 
 // One rule for every front-end: a signal whose default is to end the process ends it at once

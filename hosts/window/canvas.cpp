@@ -105,8 +105,7 @@ std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::st
   if (!vsync) {
     // SDL would otherwise put a renderer (on a virtual display: OpenGL drawn in software)
     // behind the window's surface; X11's shared memory alone is far cheaper.
-    if (std::unique_ptr<WindowCanvas> x11 = OpenX11Canvas(window, X11Scaling::ByServer)) return x11;
-    if (std::unique_ptr<WindowCanvas> x11 = OpenX11Canvas(window, X11Scaling::Here)) return x11;
+    if (std::unique_ptr<WindowCanvas> x11 = OpenX11Canvas(window)) return x11;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface && IsXrgb(surface->format)) return std::make_unique<SurfaceCanvas>(window);

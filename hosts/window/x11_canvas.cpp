@@ -3,11 +3,11 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <vector>
-
-#include "hosts/window/x11_render_canvas.h"
-#include "hosts/window/x11_shared.h"
 #endif
 
 namespace wxowl {
@@ -16,19 +16,16 @@ namespace wxowl {
 
 namespace {
 
-// Scales the picture here, straight into an image in shared memory, and has the server copy
-// the changed rectangles of it into the window.
-class ScalingCanvas final : public WindowCanvas {
+class X11Canvas final : public WindowCanvas {
  public:
-  ScalingCanvas(SDL_Window* window, Display* display, Window xwindow, Visual* visual)
+  X11Canvas(SDL_Window* window, Display* display, Window xwindow, Visual* visual)
       : window_(window),
         display_(display),
         xwindow_(xwindow),
         visual_(visual),
         gc_(XCreateGC(display, xwindow, 0, nullptr)),
-        segment_(display),
-        reading_(display) {}
-  ~ScalingCanvas() override {
+        completion_(XShmGetEventBase(display) + ShmCompletion) {}
+  ~X11Canvas() override {
     Release();
     XFreeGC(display_, gc_);
   }
@@ -43,7 +40,7 @@ class ScalingCanvas final : public WindowCanvas {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     // The pixels are written only once the server has read the last picture out of them.
-    reading_.Finish();
+    if (Sending()) XSync(display_, False);
     if (!image_ || w != image_->width || h != image_->height) {
       Release();
       if (!Allocate(w, h)) return;
@@ -72,29 +69,67 @@ class ScalingCanvas final : public WindowCanvas {
       XShmPutImage(display_, xwindow_, gc_, image_, r.X, r.Y, r.X, r.Y, unsigned(r.W), unsigned(r.H),
                    k + 1 == rects_.size());
     }
-    reading_.Sent();
+    sentRequest_ = NextRequest(display_) - 1;
+    sending_ = true;
+    XFlush(display_);
   }
 
-  bool Sending() override { return reading_.Pending(); }
+  bool Sending() override {
+    if (!sending_) return false;
+    // One read of what has come on the connection, without waiting; then the completions at
+    // the head of the queue are taken out of it (SDL has no use for them), so that the queue
+    // is left empty when no input has come. Xlib's own searches of the queue would read the
+    // connection two or three times more each.
+    if (LastKnownRequestProcessed(display_) < sentRequest_) XEventsQueued(display_, QueuedAfterReading);
+    XEvent event;
+    while (XEventsQueued(display_, QueuedAlready) > 0 && (XPeekEvent(display_, &event), event.type == completion_))
+      XNextEvent(display_, &event);
+    sending_ = LastKnownRequestProcessed(display_) < sentRequest_;
+    return sending_;
+  }
 
  private:
   bool Allocate(int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, nullptr, segment_.Info(), unsigned(w), unsigned(h));
+    image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, nullptr, &shm_, unsigned(w), unsigned(h));
     if (!image_) return false;
-    if (!segment_.Attach(size_t(image_->bytes_per_line) * size_t(h))) {
+    shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+    if (shm_.shmid < 0) {
       XDestroyImage(image_);
       image_ = nullptr;
       return false;
     }
-    image_->data = segment_.Data();
+    shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    shm_.readOnly = False;
+    // A server on another machine refuses the segment with an error, which would otherwise
+    // end the program: it is caught here, and the window falls back to SDL's own way.
+    attachFailed_ = false;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+      attachFailed_ = true;
+      return 0;
+    });
+    bool attached = shm_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display_, &shm_);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    attached = attached && !attachFailed_;
+    // Gone from the system once both sides have let go of it, even after a crash.
+    shmctl(shm_.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      if (shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+      image_->data = nullptr;
+      XDestroyImage(image_);
+      image_ = nullptr;
+      return false;
+    }
     return true;
   }
 
   void Release() {
     if (!image_) return;
-    reading_.Finish();
-    segment_.Detach();
+    XShmDetach(display_, &shm_);
+    XSync(display_, False);
+    sending_ = false;
+    shmdt(shm_.shmaddr);
     image_->data = nullptr;
     XDestroyImage(image_);
     image_ = nullptr;
@@ -105,16 +140,19 @@ class ScalingCanvas final : public WindowCanvas {
   Window xwindow_;
   Visual* visual_;
   GC gc_;
-  SharedSegment segment_;
-  ServerReading reading_;
+  const int completion_;
+  XShmSegmentInfo shm_{};
   XImage* image_ = nullptr;
   PictureScaler scaler_;
   std::vector<FitRect> rects_;
+  unsigned long sentRequest_ = 0;  // the last request that reads the pixels
+  bool sending_ = false;           // and the server may not have handled it yet
+  static inline bool attachFailed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window* window, X11Scaling scaling) {
+std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -124,15 +162,14 @@ std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window* window, X11Scaling scali
   if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || attributes.depth != 24) return nullptr;
   const Visual* v = attributes.visual;
   if (v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) return nullptr;
-  if (scaling == X11Scaling::ByServer) return OpenX11RenderCanvas(window, display, info.info.x11.window, attributes.visual);
-  auto canvas = std::make_unique<ScalingCanvas>(window, display, info.info.x11.window, attributes.visual);
+  auto canvas = std::make_unique<X11Canvas>(window, display, info.info.x11.window, attributes.visual);
   if (!canvas->Open()) return nullptr;
   return canvas;
 }
 
 #else
 
-std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window*, X11Scaling) { return nullptr; }
+std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window*) { return nullptr; }
 
 #endif
 
