@@ -46,7 +46,7 @@ BandLimitedStep::BandLimitedStep() {
   std::vector<double> table(n + 1);
   for (int i = 0; i <= n; ++i) table[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
   pairs_.resize(size_t(n));
-  for (int i = 0; i < n; ++i) pairs_[size_t(i % kPhases) * kTaps + size_t(i / kPhases)] = {table[i], table[i + 1]};
+  for (int i = 0; i < n; ++i) pairs_[Place(i)] = {table[i], table[i + 1]};
 }
 
 }  // namespace wxowl

@@ -28,7 +28,8 @@ class BandLimitedStep {
   };
   // Stored by the fraction of a sample first and the whole samples second, so that the 32
   // readings of one edge, a sample apart, lie side by side in memory instead of 8 KB apart.
-  const Pair& Entry(int i) const { return pairs_[std::size_t(i % kPhases) * kTaps + std::size_t(i / kPhases)]; }
+  static std::size_t Place(int i) { return std::size_t(i % kPhases) * kTaps + std::size_t(i / kPhases); }
+  const Pair& Entry(int i) const { return pairs_[Place(i)]; }
   std::vector<Pair> pairs_;
 };
 

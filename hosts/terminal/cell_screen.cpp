@@ -41,24 +41,18 @@ CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
     return Stroke{c, c != U' ' && (!fgKnown_ || fg != penFg_), c != U'\u2588' && (!bgKnown_ || bg != penBg_), 0};
   };
   auto bytes = [this](Stroke& s, uint32_t fg, uint32_t bg) {
-    s.Bytes = s.Char < 0x80 ? 1 : s.Char < 0x800 ? 2 : s.Char < 0x10000 ? 3 : 4;
+    s.Bytes = Utf8Bytes(s.Char);
     if (s.SetFg || s.SetBg) s.Bytes += 3 + (s.SetFg && s.SetBg);
     if (s.SetFg) s.Bytes += ColourParameterBytes(depth_, fg);
     if (s.SetBg) s.Bytes += ColourParameterBytes(depth_, bg);
   };
   Stroke plain = stroke(cell.Char, cell.Fg, cell.Bg);
+  bytes(plain, cell.Fg, cell.Bg);
   const char32_t other = Complement(cell.Char);
-  if (!other || (!plain.SetFg && !plain.SetBg)) {
-    bytes(plain, cell.Fg, cell.Bg);
-    return plain;
-  }
+  if (!other || (!plain.SetFg && !plain.SetBg)) return plain;
   Stroke swapped = stroke(other, cell.Bg, cell.Fg);
   // Both colours new either way: the same colours to set, the same bytes.
-  if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) {
-    bytes(plain, cell.Fg, cell.Bg);
-    return plain;
-  }
-  bytes(plain, cell.Fg, cell.Bg);
+  if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) return plain;
   bytes(swapped, cell.Bg, cell.Fg);
   return swapped.Bytes < plain.Bytes ? swapped : plain;
 }

@@ -21,33 +21,25 @@ class SurfaceCanvas final : public WindowCanvas {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || !IsXrgb(surface->format)) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    const int w = snapshot.Width(), h = snapshot.Height();
-    // A new surface (after a resize) or a new picture size starts from a blank window.
-    whole = whole || surface != surface_ || !scaler_.LaidOut(w, h, surface->w, surface->h);
-    auto* pixels = static_cast<uint32_t*>(surface->pixels);
-    const int pitch = surface->pitch / 4;
-    rects_.clear();
-    if (whole) {
-      scaler_.Layout(w, h, surface->w, surface->h);
-      scaler_.Draw(snapshot.Source(), pixels, pitch);
-    } else {
-      for (const FitRect& part : snapshot.Changes()) {
-        const FitRect r = scaler_.DrawPart(snapshot.Source(), part, pixels, pitch);
-        if (r.W > 0 && r.H > 0) rects_.push_back({r.X, r.Y, r.W, r.H});
-      }
-    }
+    // A new surface (after a resize) starts from a blank window.
+    whole = ScaleSnapshot(scaler_, snapshot, whole || surface != surface_, surface->w, surface->h,
+                          static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, drawn_);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     surface_ = surface;
-    if (whole)
+    if (whole) {
       SDL_UpdateWindowSurface(window_);
-    else if (!rects_.empty())
-      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+      return;
+    }
+    rects_.clear();
+    for (const FitRect& r : drawn_) rects_.push_back({r.X, r.Y, r.W, r.H});
+    if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
   }
 
  private:
   SDL_Window* window_;
   const SDL_Surface* surface_ = nullptr;
   PictureScaler scaler_;
+  std::vector<FitRect> drawn_;
   std::vector<SDL_Rect> rects_;
 };
 
@@ -100,6 +92,24 @@ class RendererCanvas final : public WindowCanvas {
 };
 
 }  // namespace
+
+bool ScaleSnapshot(PictureScaler& scaler, const ScreenSnapshot& snapshot, bool whole, int width, int height,
+                   uint32_t* pixels, int pitch, std::vector<FitRect>& drawn) {
+  const int w = snapshot.Width(), h = snapshot.Height();
+  drawn.clear();
+  // A new picture size or window size starts from a blank window.
+  if (whole || !scaler.LaidOut(w, h, width, height)) {
+    scaler.Layout(w, h, width, height);
+    scaler.Draw(snapshot.Source(), pixels, pitch);
+    drawn.push_back({0, 0, width, height});
+    return true;
+  }
+  for (const FitRect& part : snapshot.Changes()) {
+    const FitRect r = scaler.DrawPart(snapshot.Source(), part, pixels, pitch);
+    if (r.W > 0 && r.H > 0) drawn.push_back(r);
+  }
+  return false;
+}
 
 std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::string& why) {
   if (!vsync) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
@@ -26,6 +27,12 @@ class WindowCanvas {
   // waiting. While it is, the window thread need not watch the connection until its next frame.
   virtual bool Sending() { return false; }
 };
+
+// Scales the snapshot into a window's pixels (width x height, rows of `pitch`): the whole
+// window when `whole` or when the scaler was laid out for other sizes, else only the parts the
+// snapshot changed. `drawn` gets the window rectangles written; true when that was all of it.
+bool ScaleSnapshot(PictureScaler& scaler, const ScreenSnapshot& snapshot, bool whole, int width, int height,
+                   uint32_t* pixels, int pitch, std::vector<FitRect>& drawn);
 
 // Null, with SDL's reason in `why`, when neither way works.
 std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::string& why);

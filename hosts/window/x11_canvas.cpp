@@ -46,21 +46,8 @@ class X11Canvas final : public WindowCanvas {
       if (!Allocate(w, h)) return;
       whole = true;
     }
-    const int pw = snapshot.Width(), ph = snapshot.Height();
-    whole = whole || !scaler_.LaidOut(pw, ph, w, h);
-    auto* pixels = reinterpret_cast<uint32_t*>(image_->data);
-    const int pitch = image_->bytes_per_line / 4;
-    rects_.clear();
-    if (whole) {
-      scaler_.Layout(pw, ph, w, h);
-      scaler_.Draw(snapshot.Source(), pixels, pitch);
-      rects_.push_back({0, 0, w, h});
-    } else {
-      for (const FitRect& part : snapshot.Changes()) {
-        const FitRect r = scaler_.DrawPart(snapshot.Source(), part, pixels, pitch);
-        if (r.W > 0 && r.H > 0) rects_.push_back(r);
-      }
-    }
+    ScaleSnapshot(scaler_, snapshot, whole, w, h, reinterpret_cast<uint32_t*>(image_->data),
+                  image_->bytes_per_line / 4, rects_);
     if (rects_.empty()) return;
     // The last rectangle asks for a completion event: when it has come, the server has read
     // all of them (it handles one client's requests in order).
