@@ -11,6 +11,10 @@ namespace wxowl {
 namespace {
 
 constexpr int kWidth = VideoHardware::ScreenWidth, kHeight = VideoHardware::ScreenHeight;
+// The graphics picture's blocks: 20 across, in 25 bands.
+constexpr int kBlockAcross = 16, kBlockDown = 8;
+constexpr int kBlocksAcross = kWidth / kBlockAcross, kBands = kHeight / kBlockDown;
+static_assert(kBlocksAcross * kBlockAcross == kWidth && kBands * kBlockDown == kHeight);
 
 bool SameCursor(const CursorState& a, const CursorState& b) {
   return a.Column == b.Column && a.Row == b.Row && a.Start == b.Start && a.End == b.End;
@@ -22,7 +26,7 @@ ScreenSnapshot::ScreenSnapshot()
     : states_(2),
       picture_(size_t(kTextDotsAcross) * kTextDotsDown),
       staleRows_(size_t(kHeight), 0),
-      rowColours_(size_t(kHeight) * 4) {}
+      blockColours_(size_t(kBands) * kBlocksAcross * 4) {}
 
 const uint32_t* ScreenSnapshot::Picture() const {
   const State& s = states_[size_t(shown_)];
@@ -66,11 +70,14 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   const bool whole = first_ || next.Mode != shown.Mode;
   changes_.clear();
   if (next.Mode == VideoHardware::GraphicsMode) {
+    // Unwritten memory shows the pixels shown last, which both states already hold when the
+    // last Take found no pixel changed: the animation by colour registers alone.
+    const bool samePixels = !written && !whole && samePixels_;
     if (written)
       video.CopyShownPixels(next.Pixels);
-    else
+    else if (!samePixels)
       std::memcpy(next.Pixels, shown.Pixels, sizeof next.Pixels);
-    ChangedGraphics(next, shown, whole);
+    ChangedGraphics(next, shown, whole, samePixels);
   } else {
     if (written)
       video.CopyTextPage(next.Page);
@@ -82,6 +89,7 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
     next.Look.CursorOn = CursorBlinkOn(vgaFrame);
     next.Look.BlinkOn = AttributeBlinkOn(vgaFrame);
     ChangedText(next, shown, whole);
+    samePixels_ = false;
   }
   first_ = false;
   if (changes_.empty()) return false;
@@ -89,32 +97,63 @@ bool ScreenSnapshot::Take(const VgaView& video, uint64_t vgaFrame) {
   return true;
 }
 
-void ScreenSnapshot::ChangedGraphics(const State& next, const State& shown, bool whole) {
+void ScreenSnapshot::ChangedGraphics(const State& next, const State& shown, bool whole, bool samePixels) {
   uint64_t recoloured[4] = {};
   for (int k = 0; k < 256; ++k)
     if (next.Colours[k] != shown.Colours[k]) recoloured[k / 64] |= uint64_t(1) << (k % 64);
-  int runStart = -1;
-  for (int y = 0; y <= kHeight; ++y) {
-    bool changed = false;
-    if (y < kHeight) {
-      const uint8_t* row = next.Pixels + y * kWidth;
-      uint64_t* uses = &rowColours_[size_t(y) * 4];
-      if (whole || std::memcmp(row, shown.Pixels + y * kWidth, kWidth) != 0) {
-        uses[0] = uses[1] = uses[2] = uses[3] = 0;
-        for (int x = 0; x < kWidth; ++x) uses[row[x] / 64] |= uint64_t(1) << (row[x] % 64);
-        changed = true;
-      } else {
-        changed = (uses[0] & recoloured[0]) | (uses[1] & recoloured[1]) | (uses[2] & recoloured[2]) |
-                  (uses[3] & recoloured[3]);
+  bool anyMoved = false;
+  // The rectangles that reach down to the band's top, by their place in changes_: a run of
+  // blocks under one of the same columns lengthens it, so that a changed area of the picture
+  // is a few rectangles rather than one a band.
+  size_t open[kBlocksAcross], opened = 0;
+  for (int band = 0; band < kBands; ++band) {
+    const int top = band * kBlockDown;
+    bool moved[kBlocksAcross] = {};  // some pixel of the block changed
+    if (whole) std::fill(moved, moved + kBlocksAcross, true);
+    for (int y = top; y < top + kBlockDown && !whole && !samePixels; ++y) {
+      const uint8_t *row = next.Pixels + y * kWidth, *before = shown.Pixels + y * kWidth;
+      if (std::memcmp(row, before, kWidth) == 0) continue;
+      for (int k = 0; k < kBlocksAcross; ++k)
+        moved[k] = moved[k] || std::memcmp(row + k * kBlockAcross, before + k * kBlockAcross, kBlockAcross) != 0;
+    }
+    size_t reaching[kBlocksAcross], reached = 0;
+    int runStart = -1;
+    for (int k = 0; k <= kBlocksAcross; ++k) {
+      bool changed = false;
+      if (k < kBlocksAcross) {
+        uint64_t* uses = &blockColours_[(size_t(band) * kBlocksAcross + size_t(k)) * 4];
+        if (moved[k]) {
+          anyMoved = true;
+          uses[0] = uses[1] = uses[2] = uses[3] = 0;
+          for (int y = top; y < top + kBlockDown; ++y) {
+            const uint8_t* dots = next.Pixels + y * kWidth + k * kBlockAcross;
+            for (int x = 0; x < kBlockAcross; ++x) uses[dots[x] / 64] |= uint64_t(1) << (dots[x] % 64);
+          }
+          changed = true;
+        } else {
+          changed = (uses[0] & recoloured[0]) | (uses[1] & recoloured[1]) | (uses[2] & recoloured[2]) |
+                    (uses[3] & recoloured[3]);
+        }
       }
-      if (changed) staleRows_[size_t(y)] = 1;
+      if (changed && runStart < 0) runStart = k;
+      if (!changed && runStart >= 0) {
+        const FitRect run{runStart * kBlockAcross, top, (k - runStart) * kBlockAcross, kBlockDown};
+        size_t at = changes_.size();
+        for (size_t i = 0; i < opened; ++i)
+          if (changes_[open[i]].X == run.X && changes_[open[i]].W == run.W) at = open[i];
+        if (at == changes_.size())
+          changes_.push_back(run);
+        else
+          changes_[at].H += kBlockDown;
+        reaching[reached++] = at;
+        runStart = -1;
+      }
     }
-    if (changed && runStart < 0) runStart = y;
-    if (!changed && runStart >= 0) {
-      changes_.push_back({0, runStart, kWidth, y - runStart});
-      runStart = -1;
-    }
+    if (reached > 0) std::fill(staleRows_.begin() + top, staleRows_.begin() + top + kBlockDown, uint8_t(1));
+    std::copy(reaching, reaching + reached, open);
+    opened = reached;
   }
+  samePixels_ = !whole && !anyMoved;
 }
 
 void ScreenSnapshot::ChangedText(const State& next, const State& shown, bool whole) {

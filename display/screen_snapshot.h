@@ -4,8 +4,10 @@
 // screenshots, PNGs, videos) is drawn from one of these.
 //
 // Each Take works out which parts of the picture changed, and recolours only those: the
-// rows of a graphics picture whose pixels or colours changed, the text cells whose character,
-// attribute, colours, blink or cursor changed. Most of the show changes colour registers
+// blocks of 16x8 dots of a graphics picture whose pixels or colours changed (most of the
+// show's changes are colours, and its static, its face and its lettering lie side by side
+// in the same rows), the text cells whose character, attribute, colours, blink or cursor
+// changed. Most of the show changes colour registers
 // only, so the palette is expanded once per change, never per dot of a window. A graphics
 // picture's dots are looked up from its colour numbers only when asked for: a window scales
 // the numbers and looks them up in the same pass (Source()).
@@ -54,7 +56,7 @@ class ScreenSnapshot {
     TextLook Look;
     bool Blinking = false;  // some cell has attribute bit 7
   };
-  void ChangedGraphics(const State& next, const State& shown, bool whole);
+  void ChangedGraphics(const State& next, const State& shown, bool whole, bool samePixels);
   void ChangedText(const State& next, const State& shown, bool whole);
 
   std::vector<State> states_;  // the picture shown and the one being taken, in turn
@@ -66,8 +68,10 @@ class ScreenSnapshot {
   // Graphics rows of picture_ whose dots have not been looked up since they changed.
   mutable std::vector<uint8_t> staleRows_;
   std::vector<FitRect> changes_;
-  // Which of the 256 colours each graphics row uses, four 64-bit words a row.
-  std::vector<uint64_t> rowColours_;
+  // Which of the 256 colours each graphics block uses, four 64-bit words a block, row by row.
+  std::vector<uint64_t> blockColours_;
+  // Both states hold the same pixels (the last Take found none changed).
+  bool samePixels_ = false;
 };
 
 }  // namespace wxowl

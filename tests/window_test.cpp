@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "display/colour.h"
+#include "hosts/window/canvas.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/picture_file.h"
 #include "display/screen_fit.h"
@@ -182,7 +183,7 @@ TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   EXPECT_FALSE(blockLit());
 
   // In the graphics mode one pixel alone is a change, and so is a colour register that some
-  // pixel shows; only the rows that show it are drawn again.
+  // pixel shows; only the blocks of 16x8 dots that show it are drawn again.
   video->SetVideoMode(VideoHardware::GraphicsMode);
   EXPECT_TRUE(snapshot.Take(*video, 100));
   EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 0, 320, 200}}));
@@ -197,12 +198,55 @@ TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   EXPECT_TRUE(snapshot.Take(*video, 104));
   video->SetDacEntry(200, {4, 5, 6});
   EXPECT_TRUE(snapshot.Take(*video, 105));
-  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 10, 320, 2}, {0, 199, 320, 1}}));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 8, 16, 8}, {304, 192, 16, 8}}));
   EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({4, 5, 6}));
   EXPECT_EQ(snapshot.Image().Pixels[11 * 320 + 7], PackedColour({4, 5, 6}));
   EXPECT_EQ(snapshot.NextBlinkFrame(105), UINT64_MAX);
   video->SetFrame(64000, 200);  // not shown
   EXPECT_FALSE(snapshot.Take(*video, 106));
+}
+
+TEST(ScreenSnapshot, ChangedPartsScaledGiveTheWindowAWholeDrawGives) {
+  // A picture, then frames that move pixels, recolour registers and both, as the show does:
+  // after each, the window drawn in parts over the last is the window drawn whole, at whole
+  // and uneven scales. The blocks that change lie in patches, some under blocks of the band
+  // above in the same columns (one rectangle) and some not.
+  struct Step {
+    std::vector<int> Pixels;    // offsets given colour 77
+    std::vector<int> Registers;  // registers given a new colour
+    size_t Parts;                // the rectangles the frame changes
+  };
+  const std::vector<Step> steps = {
+      {{0, 319, 63999}, {}, 3},
+      {{}, {200}, 0},  // no pixel shows register 200
+      {{8 * 320 + 40, 20 * 320 + 40, 33 * 320 + 47}, {}, 2},
+      {{}, {77}, 5},  // where 77 now stands and where it stood alone in the first frame
+      {{100 * 320 + 150}, {5, 250}, 1},  // every block: the whole picture in one
+  };
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{960, 720}, std::pair{598, 449}, std::pair{1000, 750}}) {
+    auto video = std::make_unique<VgaAdapter>();
+    video->SetVideoMode(VideoHardware::GraphicsMode);
+    for (int k = 0; k < 256; ++k) video->SetDacEntry(uint8_t(k), {uint8_t(k % 64), uint8_t(k / 4), uint8_t(63 - k % 64)});
+    for (int i = 0; i < 64000; ++i) video->SetFrame(uint16_t(i), uint8_t(i % 311 == 0 ? 5 : i % 7 == 0 ? 250 : i % 13));
+    ScreenSnapshot snapshot;
+    PictureScaler scaler, wholeScaler;
+    std::vector<FitRect> drawn;
+    std::vector<uint32_t> parts(size_t(w) * size_t(h)), whole(parts.size());
+    ASSERT_TRUE(snapshot.Take(*video, 0));
+    EXPECT_TRUE(ScaleSnapshot(scaler, snapshot, false, w, h, parts.data(), w, drawn));
+    uint8_t tone = 1;
+    for (size_t n = 0; n < steps.size(); ++n) {
+      for (const int at : steps[n].Pixels) video->SetFrame(uint16_t(at), 77);
+      for (const int r : steps[n].Registers) video->SetDacEntry(uint8_t(r), {tone, 63, tone});
+      ++tone;
+      const bool changed = snapshot.Take(*video, n + 1);
+      EXPECT_EQ(changed ? snapshot.Changes().size() : 0, steps[n].Parts) << w << "x" << h << " step " << n;
+      if (!changed) continue;
+      EXPECT_FALSE(ScaleSnapshot(scaler, snapshot, false, w, h, parts.data(), w, drawn));
+      ScaleSnapshot(wholeScaler, snapshot, true, w, h, whole.data(), w, drawn);
+      ASSERT_EQ(parts, whole) << w << "x" << h << " step " << n;
+    }
+  }
 }
 
 TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
