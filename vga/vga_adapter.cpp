@@ -72,7 +72,13 @@ void VgaAdapter::MovePixels(uint16_t from, uint16_t to, uint16_t count) {
   const bool backwards = uint16_t(to - from) < count && to != from;
   for (uint32_t n = 0; n < count; ++n) {
     const uint32_t i = backwards ? count - 1 - n : n;
-    SetFrame(uint16_t(to + i), Frame(uint16_t(from + i)));
+    frame_[uint16_t(to + i)].store(Frame(uint16_t(from + i)), std::memory_order_relaxed);
+  }
+  // The copy is one write as the readers count them: it is done in the instant before its bus
+  // time is paid, so a presenter sees it whole at its next look either way.
+  if (count > 0) {
+    MarkWritten();
+    Changed();
   }
   if (observer_) observer_->OnMovePixels(count);
 }

@@ -126,7 +126,7 @@ bool SpeakerAudio::OpenDevice(std::string& why) {
   want.freq = SpeakerEngine::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 256;
+  want.samples = 512;
   want.callback = &SpeakerAudio::Callback;
   want.userdata = this;
   SDL_AudioSpec got{};
