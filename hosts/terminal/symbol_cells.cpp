@@ -1,6 +1,7 @@
 #include "hosts/terminal/symbol_cells.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "hosts/terminal/chafa_strip.h"
 
@@ -11,6 +12,15 @@ namespace {
 constexpr int kWidth = 320, kHeight = 200;
 constexpr int kDots = ChafaStrip::kDots;
 constexpr size_t kKnownCells = 1 << 17;
+
+// A colour spread over 64 bits (the finaliser of SplitMix64): colours that differ in any bit
+// differ in about half the bits of their digests.
+uint64_t Mixed(uint32_t colour) {
+  uint64_t z = colour + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 
 }  // namespace
 
@@ -99,21 +109,27 @@ void SymbolCells::Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t
     Hold(pixels);
     held_ = true;
   }
+  // Each register's colour as a 64-bit digest of its own, and whether it changed.
   bool changed[256];
-  for (int k = 0; k < 256; ++k) changed[k] = all || colours[k] != colours_[k];
+  uint64_t digest[256];
+  for (int k = 0; k < 256; ++k) {
+    changed[k] = all || colours[k] != colours_[k];
+    digest[k] = Mixed(colours[k]);
+  }
   std::copy(colours, colours + 256, colours_);
   cells.resize(size_t(columns_) * size_t(rows_));
   ++frame_;
   for (size_t cell = 0; cell < cells.size(); ++cell) {
     const RegisterDots* begin = registers_.data() + first_[cell];
     const RegisterDots* end = registers_.data() + first_[cell + 1];
-    // Whether a register of the cell changed, and a 64-bit FNV-1a digest of the colours of its
-    // registers to look its fit up by (never 0).
+    // Whether a register of the cell changed, and a digest of the colours of its registers in
+    // their order to look its fit up by (never 0): rotating at each register costs less than
+    // a multiplication, and the registers' own digests are mixed already.
     bool dirty = false;
-    uint64_t key = 0xCBF29CE484222325ull;
+    uint64_t key = 0;
     for (const RegisterDots* r = begin; r != end; ++r) {
       dirty |= changed[r->Register];
-      key = (key ^ colours[r->Register]) * 0x100000001B3ull;
+      key = std::rotl(key, 5) ^ digest[r->Register];
     }
     if (!dirty) continue;
     if (chafa_)
