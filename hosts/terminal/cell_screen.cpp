@@ -9,6 +9,9 @@ namespace {
 
 // Never shown by a terminal, so a forgotten cell differs from every cell of a frame.
 constexpr TerminalCell kUnknownCell{0xFFFFFFFF, 0, 0};
+// The most bytes a cell takes: CSI, two colours of at most 19 bytes with ';' between, 'm',
+// and a character of at most 4.
+constexpr size_t kMostCellBytes = 2 + 19 + 1 + 19 + 1 + 4;
 
 }  // namespace
 
@@ -36,24 +39,23 @@ void CellScreen::Forget() {
 void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
 
 CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
-  auto stroke = [this](char32_t c, uint32_t fg, uint32_t bg) {
-    // A space shows only the background, a full block only the foreground.
-    return Stroke{c, c != U' ' && (!fgKnown_ || fg != penFg_), c != U'\u2588' && (!bgKnown_ || bg != penBg_), 0};
-  };
-  auto bytes = [this](Stroke& s, uint32_t fg, uint32_t bg) {
-    s.Bytes = Utf8Bytes(s.Char);
-    if (s.SetFg || s.SetBg) s.Bytes += 3 + (s.SetFg && s.SetBg);
-    if (s.SetFg) s.Bytes += ColourParameterBytes(depth_, fg);
-    if (s.SetBg) s.Bytes += ColourParameterBytes(depth_, bg);
-  };
-  Stroke plain = stroke(cell.Char, cell.Fg, cell.Bg);
-  bytes(plain, cell.Fg, cell.Bg);
+  // A space shows only the background, a full block only the foreground.
+  auto setFg = [this](char32_t c, uint32_t fg) { return c != U' ' && (!fgKnown_ || fg != penFg_); };
+  auto setBg = [this](char32_t c, uint32_t bg) { return c != U'\u2588' && (!bgKnown_ || bg != penBg_); };
+  const bool plainFg = setFg(cell.Char, cell.Fg), plainBg = setBg(cell.Char, cell.Bg);
   const char32_t other = Complement(cell.Char);
-  if (!other || (!plain.SetFg && !plain.SetBg)) return plain;
-  Stroke swapped = stroke(other, cell.Bg, cell.Fg);
+  // Each colour's parameters are reckoned once, for both ways of writing the cell.
+  const int fgBytes = plainFg || other ? ColourParameterBytes(depth_, cell.Fg) : 0;
+  const int bgBytes = plainBg || other ? ColourParameterBytes(depth_, cell.Bg) : 0;
+  auto bytes = [](char32_t c, bool fg, bool bg, int fgLength, int bgLength) {
+    return Utf8Bytes(c) + (fg || bg ? 3 + (fg && bg) : 0) + (fg ? fgLength : 0) + (bg ? bgLength : 0);
+  };
+  const Stroke plain{cell.Char, plainFg, plainBg, bytes(cell.Char, plainFg, plainBg, fgBytes, bgBytes)};
+  if (!other || (!plainFg && !plainBg)) return plain;
+  const bool swappedFg = setFg(other, cell.Bg), swappedBg = setBg(other, cell.Fg);
   // Both colours new either way: the same colours to set, the same bytes.
-  if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) return plain;
-  bytes(swapped, cell.Bg, cell.Fg);
+  if (plainFg && plainBg && swappedFg && swappedBg) return plain;
+  const Stroke swapped{other, swappedFg, swappedBg, bytes(other, swappedFg, swappedBg, bgBytes, fgBytes)};
   return swapped.Bytes < plain.Bytes ? swapped : plain;
 }
 
@@ -61,7 +63,10 @@ void CellScreen::Write(const TerminalCell& cell, std::string& out) {
   const Stroke s = Cheapest(cell);
   const bool swapped = s.Char != cell.Char;
   const uint32_t fg = swapped ? cell.Bg : cell.Fg, bg = swapped ? cell.Fg : cell.Bg;
-  char bytes[48];
+  // Straight into `out`, grown by the most a cell can take and cut back to what it took.
+  const size_t start = out.size();
+  out.resize(start + kMostCellBytes);
+  char* const bytes = out.data() + start;
   char* at = bytes;
   if (s.SetFg || s.SetBg) {
     *at++ = '\x1b';
@@ -74,7 +79,7 @@ void CellScreen::Write(const TerminalCell& cell, std::string& out) {
     if (s.SetBg) penBg_ = bg, bgKnown_ = true;
   }
   at = PutUtf8(at, s.Char);
-  out.append(bytes, size_t(at - bytes));
+  out.resize(start + size_t(at - bytes));
 }
 
 void CellScreen::MoveTo(int column, int row, std::string& out) {
