@@ -106,11 +106,9 @@ class ChafaBaseline {
     for (int cy = 0; cy < area_.Rows; ++cy)
       for (int cx = 0; cx < area_.Columns; ++cx) {
         uint32_t block[kDots * kDots];
-        uint64_t key = 0xCBF29CE484222325ull;
-        for (int i = 0; i < kDots * kDots; ++i) {
+        for (int i = 0; i < kDots * kDots; ++i)
           block[i] = colours[pixels[dotY_[size_t(cy * kDots + i / kDots)] * 320 + dotX_[size_t(cx * kDots + i % kDots)]]];
-          key = (key ^ block[i]) * 0x100000001B3ull;
-        }
+        const uint64_t key = ChafaStrip::Digest(block);
         TerminalCell& cell = screen_.Next()[size_t(area_.Row + cy) * size_t(screen_.Columns()) + size_t(area_.Column + cx)];
         if (const auto known = known_.find(key); known != known_.end()) {
           cell = known->second;

@@ -31,6 +31,13 @@ class ChafaStrip {
   void Put(int i, const uint32_t* dots);
   // Works out the first `count` cells put, as normalised cells, into `out`.
   void Fit(int count, TerminalCell* out);
+  // A 64-bit FNV-1a digest of a cell's 8x8 colours (never 0), to know cells chafa has seen by:
+  // chafa gives the same dots the same cell.
+  static uint64_t Digest(const uint32_t* dots) {
+    uint64_t key = 0xCBF29CE484222325ull;
+    for (int i = 0; i < kDots * kDots; ++i) key = (key ^ dots[i]) * 0x100000001B3ull;
+    return key | 1;
+  }
 
  private:
   ColourDepth depth_;

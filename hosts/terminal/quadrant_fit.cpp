@@ -7,9 +7,10 @@ namespace wxowl {
 
 namespace {
 
-// A side of a split: the sums of its dots' channels, each in a 16-bit field of one word (red,
+// A side of a split is the sums of its dots' channels, each in a 16-bit field of one word (red,
 // green, blue from the low end; a quadrant's 16 dots of at most 255 sum to at most 4080, the
-// whole cell's 64 to 16320, so no field carries into the next), and how many quadrants it has.
+// whole cell's 64 to 16320, so no field carries into the next), with how many quadrants it
+// has. One channel's sum:
 uint32_t Field(uint64_t sums, int channel) { return uint32_t(sums >> (16 * channel) & 0xFFFF); }
 
 // The mean, each channel rounded to the nearest of its 256 levels: (2 S + N) / 2N, for N of

@@ -157,14 +157,10 @@ void SymbolCells::Fit(size_t cell, uint64_t key, const uint32_t* colours, std::v
 }
 
 void SymbolCells::ByChafa(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells) {
-  // The cell's dot colours, and a 64-bit FNV-1a digest of them to look the cell up by (never 0).
+  // The cell's dot colours, and their digest to look the cell up by.
   uint32_t block[kDots * kDots];
-  uint64_t key = 0xCBF29CE484222325ull;
-  for (int i = 0; i < kDots * kDots; ++i) {
-    block[i] = colours[dots_[cell * kDots * kDots + size_t(i)]];
-    key = (key ^ block[i]) * 0x100000001B3ull;
-  }
-  key |= 1;
+  for (int i = 0; i < kDots * kDots; ++i) block[i] = colours[dots_[cell * kDots * kDots + size_t(i)]];
+  const uint64_t key = ChafaStrip::Digest(block);
   Known* pair = Pair(key);
   if (Known* known = pair[0].Key == key ? &pair[0] : pair[1].Key == key ? &pair[1] : nullptr) {
     known->Used = frame_;
