@@ -166,6 +166,8 @@ int Latency() {
       changedAt[size_t(k)] = Clock::now();
       video->SetDacEntry(0, {uint8_t(k % 64), uint8_t(k / 64), 63});
       changes.store(k + 1);
+      // As the program thread does before it sleeps.
+      video->Settle();
     }
   });
   std::vector<double> frames;

@@ -34,6 +34,7 @@ void ProgramThread::Start() {
     }
     if (speaker_) speaker_->SetTone(time_.NowMs(), 0);
     finished_.store(true);
+    video_.Settle();
   });
 }
 
@@ -65,14 +66,19 @@ void ProgramThread::Checkpoint(Machine&) {
 }
 
 void ProgramThread::Delay(uint16_t ms) {
+  video_.Settle();
   if (!time_.Delay(ms)) Aborted();
 }
 
 void ProgramThread::PayCopy(uint32_t bytes) {
-  if (!time_.PayCopy(bytes)) Aborted();
+  if (time_.Owe(bytes))
+    Delay(0);
+  else
+    Checkpoint(machine_);
 }
 
 void ProgramThread::WaitForKey(Machine&) {
+  video_.Settle();
   // An abort wakes the wait; the checkpoint of the key read that follows ends the run.
   machine_.Keyboard().Wait();
 }
@@ -87,6 +93,20 @@ uint32_t ProgramThread::RandomSeed() {
 }
 
 void ProgramThread::OnEvent(const ServiceEvent& event) {
+  // The disk's calls take their time with no delay around them (the utility writes its scratch
+  // file without pause): what the program has shown before them is whole.
+  switch (event.Op) {
+    case EventOp::CreateFile:
+    case EventOp::AppendText:
+    case EventOp::CloseFile:
+    case EventOp::DeleteFile:
+    case EventOp::DriveTotalBytes:
+    case EventOp::DriveFreeBytes:
+      video_.Settle();
+      break;
+    default:
+      break;
+  }
   if (listener_) listener_(event, machine_);
 }
 

@@ -27,11 +27,6 @@ bool RealTime::Delay(uint32_t ms) {
                                  std::chrono::duration<double, std::milli>(deadlineMs)));
 }
 
-bool RealTime::PayCopy(uint32_t bytes) {
-  if (!clock_.Owe(bytes)) return !interrupted_.load();
-  return Delay(0);
-}
-
 void RealTime::Interrupt() {
   {
     std::lock_guard lock(mutex_);

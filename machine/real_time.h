@@ -21,7 +21,8 @@ class RealTime {
   double NowMs() const;
   // Blocks until the next deadline, ms after the last one; false when Interrupt was called.
   bool Delay(uint32_t ms);
-  bool PayCopy(uint32_t bytes);
+  // Owes the bus time of a copy of `bytes`; true when it is time to sleep it off with Delay(0).
+  bool Owe(uint32_t bytes) { return clock_.Owe(bytes); }
   // Wakes a sleeping Delay at once, for good (the run is ending).
   void Interrupt();
 

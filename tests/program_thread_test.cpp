@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "machine/program_thread.h"
@@ -40,6 +43,73 @@ class ReaderThread {
   std::thread thread_;
 };
 
+// A presenter as the front-ends have one: after each look it sleeps until the adapter's wake,
+// which comes when the program settles after a change. It keeps the text page of its last look.
+class SleepingPresenter {
+ public:
+  SleepingPresenter(VgaAdapter& video, const ProgramThread& program) : video_(video), program_(program) {
+    video.SetWake([this] {
+      {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+        if (!program_.Finished()) ++wakesBeforeEnd_;
+        woken_ = true;
+      }
+      wake_.notify_all();
+    });
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~SleepingPresenter() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    video_.SetWake({});
+  }
+  int Wakes() {
+    std::lock_guard lock(mutex_);
+    return wakes_;
+  }
+  int WakesBeforeEnd() {
+    std::lock_guard lock(mutex_);
+    return wakesBeforeEnd_;
+  }
+  std::vector<uint8_t> Page() {
+    std::lock_guard lock(mutex_);
+    return page_;
+  }
+
+ private:
+  void Run() {
+    const VgaView view(video_);
+    std::vector<uint8_t> page(VideoHardware::TextPageBytes);
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      lock.unlock();
+      view.TakeChanged();
+      view.CopyTextPage(page.data());
+      const bool asleep = view.SleepUntilChanged();
+      // A change during the look is looked at again a refresh later.
+      if (!asleep) std::this_thread::sleep_for(14ms);
+      lock.lock();
+      page_ = page;
+      if (asleep) wake_.wait(lock, [this] { return woken_ || stop_; });
+      woken_ = false;
+    }
+  }
+
+  VgaAdapter& video_;
+  const ProgramThread& program_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false, stop_ = false;
+  int wakes_ = 0, wakesBeforeEnd_ = 0;
+  std::vector<uint8_t> page_;
+  std::thread thread_;
+};
+
 TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
   auto video = std::make_unique<VgaAdapter>();
   ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr);
@@ -55,14 +125,38 @@ TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
   EXPECT_GT(presenter.Frames(), 2);
 }
 
+TEST(ProgramThread, ASleepingPresenterIsWokenOnceAFrameOfTheShowAndNotPerWrite) {
+  auto video = std::make_unique<VgaAdapter>();
+  std::atomic<int> delays{0};
+  ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr, [&](const ServiceEvent& event, const Machine&) {
+    if (event.Op == EventOp::DelayMs) ++delays;
+  });
+  SleepingPresenter presenter(*video, program);
+  program.Start();
+  std::this_thread::sleep_for(500ms);
+  program.Abort(255);
+  program.Join();
+  // Each frame of the glow writes hundreds of colour registers and then waits: one wake each.
+  EXPECT_GE(presenter.Wakes(), 5);
+  EXPECT_LE(presenter.Wakes(), delays.load() + 1);
+}
+
 TEST(ProgramThread, ConsoleUtilityRunsToItsEnd) {
   TempDir drive;
   auto video = std::make_unique<VgaAdapter>();
   ProgramThread program(RunProgram, *video, "/?", drive.Path(), nullptr);
-  ReaderThread presenter(*video);
+  ReaderThread reader(*video);
+  SleepingPresenter presenter(*video, program);
   program.Start();
   EXPECT_EQ(program.Join(), 0);
   EXPECT_FALSE(FileExists(drive.File("$$$$$$$$.$$$")));
+  // The utility never waits: its disk calls and its end are where a sleeping presenter is
+  // woken, so its lines are seen while it works and its last page once it has ended.
+  EXPECT_GE(presenter.WakesBeforeEnd(), 1);
+  std::vector<uint8_t> page(VideoHardware::TextPageBytes);
+  VgaView(*video).CopyTextPage(page.data());
+  for (int i = 0; i < 100 && presenter.Page() != page; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(presenter.Page() == page) << "the page the utility leaves";
 }
 
 }  // namespace

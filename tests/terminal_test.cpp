@@ -624,6 +624,7 @@ TEST(TerminalPresenterThreads, FramesFollowTheAdapterWhileTheMainThreadPausesAnd
   options.Environment = environment;
   {
     TerminalPresenter presenter(fds[1], VgaView(*video), {80, 25, 0, 0}, options);
+    video->SetWake([&presenter] { presenter.Changed(); });
     presenter.Start();
     presenter.Stream("C:\\>");
     std::atomic<bool> done{false};
@@ -634,10 +635,12 @@ TEST(TerminalPresenterThreads, FramesFollowTheAdapterWhileTheMainThreadPausesAnd
       for (uint16_t i = 0; i < 64000; i += 7) video->SetFrame(i, uint8_t(i % 5));
       for (int step = 0; !done.load(); ++step) {
         video->SetDacEntry(uint8_t(step % 5), {uint8_t(step % 64), 10, 20});
+        video->Settle();
         std::this_thread::sleep_for(1ms);
       }
       video->SetVideoMode(VideoHardware::TextMode);
       for (uint16_t i = 0; i < 4000; i += 2) video->SetText(i, 'x');
+      video->Settle();
     });
     std::this_thread::sleep_for(100ms);
     presenter.Resize({100, 30, 8, 16});

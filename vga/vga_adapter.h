@@ -55,9 +55,17 @@ class VgaAdapter final : public VideoHardware {
   // The machine services' side: who hears of each adapter call, and the BIOS cursor position
   // that console output moves (1-based).
   void SetObserver(VideoObserver* observer) { observer_ = observer; }
-  // Runs on the writing thread at the first change of what the adapter shows after a presenter
-  // has gone to sleep (VgaView::SleepUntilChanged); set before the program starts.
+  // Runs on the writing thread when it settles (below) after changing what the adapter shows
+  // while a presenter sleeps (VgaView::SleepUntilChanged); set before the program starts.
   void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  // The writing thread, wherever it stops for a while (a delay, a copy's bus time, a wait for a
+  // key or the disk, its end): what it has changed so far is whole, and a sleeping presenter
+  // that has a change to show is woken now. A burst of changes (a whole palette, a screenful of
+  // text) so wakes it once, after its last write, however many writes it holds.
+  void Settle() {
+    uint32_t pending = kChangedBit | kSleepingBit;
+    if (changes_.compare_exchange_strong(pending, kChangedBit, std::memory_order_acq_rel) && wake_) wake_();
+  }
   void SetCursorPosition(int column, int row);
   int CursorColumn() const { return cursorColumn_.load(std::memory_order_relaxed); }
   int CursorRow() const { return cursorRow_.load(std::memory_order_relaxed); }
@@ -70,10 +78,8 @@ class VgaAdapter final : public VideoHardware {
   void MarkWritten() {
     memoryWrites_.store(memoryWrites_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
-  // Marks what the adapter shows as changed, and wakes a presenter asleep until then.
-  void Changed() {
-    if (changes_.fetch_or(kChangedBit, std::memory_order_acq_rel) == kSleepingBit && wake_) wake_();
-  }
+  // Marks what the adapter shows as changed, for the presenter's next look or the next Settle.
+  void Changed() { changes_.fetch_or(kChangedBit, std::memory_order_acq_rel); }
 
   static constexpr uint32_t kChangedBit = 1, kSleepingBit = 2;
   VideoObserver* observer_ = nullptr;

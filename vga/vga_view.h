@@ -39,7 +39,7 @@ class VgaView {
   // For one presenter that sleeps while nothing changes. TakeChanged: true when anything the
   // adapter shows (memory, registers, mode, cursor) may have changed since the last call.
   // SleepUntilChanged, after a TakeChanged and a copy: false when a change has come since,
-  // else the adapter's wake runs at the next change.
+  // else the adapter's wake runs at the first Settle after the next change.
   bool TakeChanged() const { return vga_->changes_.exchange(0, std::memory_order_acq_rel) & VgaAdapter::kChangedBit; }
   bool SleepUntilChanged() const {
     uint32_t unchanged = 0;

@@ -211,6 +211,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   TerminalModes modes(STDIN_FILENO, drawing.Fd);
   OnEnding(&TerminalModes::GiveBackNow);
   TerminalPresenter presenter(drawing.Fd, VgaView(*video), ReadSize(STDOUT_FILENO), options);
+  video->SetWake([&presenter] { presenter.Changed(); });
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
   Wakeup ended, interrupted;
   OnInterrupt([&interrupted] { interrupted.Raise(); });

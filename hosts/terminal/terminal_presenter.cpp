@@ -85,9 +85,12 @@ void TerminalPresenter::TakeScreen() {
 }
 
 void TerminalPresenter::Resize(TerminalSize size) {
-  std::lock_guard lock(mutex_);
-  size_ = size;
-  resized_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    size_ = size;
+    resized_ = true;
+  }
+  wake_.notify_all();
 }
 
 TerminalSize TerminalPresenter::Size() {
@@ -127,13 +130,28 @@ std::string TerminalPresenter::LeaveFullScreen() const {
   return out + "\x1b[?1049l\x1b[?7h\x1b[0 q\x1b[?25h";
 }
 
+void TerminalPresenter::Changed() {
+  {
+    std::lock_guard lock(mutex_);
+    changed_ = true;
+  }
+  wake_.notify_all();
+}
+
 void TerminalPresenter::Run() {
-  Clock::time_point next = Clock::now();
+  // `next`: the soonest the next frame may come, a VGA frame after the last. `due`: when it is
+  // to come; max() while the presenter sleeps until the program settles after a change.
+  Clock::time_point next = Clock::now(), due = next;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait_until(lock, next, [this] {
-      return stop_ || (!paused_ && (!stream_.empty() || repaint_ || (taken_.load() && !fullScreen_)));
-    });
+    const auto ready = [this] {
+      return stop_ ||
+             (!paused_ && (changed_ || resized_ || !stream_.empty() || repaint_ || (taken_.load() && !fullScreen_)));
+    };
+    if (due == Clock::time_point::max())
+      wake_.wait(lock, ready);
+    else
+      wake_.wait_until(lock, due, ready);
     if (paused_ && !stop_) {
       wake_.wait(lock, [this] { return !paused_ || stop_; });
       continue;
@@ -146,6 +164,7 @@ void TerminalPresenter::Run() {
     const TerminalSize size = size_;
     bool resized = std::exchange(resized_, false);
     const bool repaint = std::exchange(repaint_, false);
+    if (std::exchange(changed_, false)) due = std::min(due, next);
     writing_ = true;
     lock.unlock();
 
@@ -166,14 +185,19 @@ void TerminalPresenter::Run() {
         picture_.Layout(size.Columns, size.Rows, size.CellWidth, size.CellHeight);
         shownMode_ = -1;
       }
-      if (now >= next || resized) {
+      if (now >= due || resized) {
         Frame(out);
-        // Behind the clock (a slow terminal), the next frame follows at once with the video
-        // state of its own moment: the frames missed are dropped, not made up for.
-        next = std::max(next + kFramePeriod, now);
+        // A slow terminal that took longer than that to read the frame gets the next one at
+        // once, with the video state of its own moment: the frames missed are dropped.
+        next = now + kFramePeriod;
+        // Then the presenter sleeps until the program settles after a change, or in text mode
+        // until the characters' next blink step; a change during the frame is shown next.
+        due = next;
+        if (video_.SleepUntilChanged())
+          due = shownMode_ == VideoHardware::TextMode ? NextTextBlink() : Clock::time_point::max();
       }
     } else {
-      next = now + std::chrono::milliseconds(100);
+      due = now + std::chrono::milliseconds(100);
     }
     if (!out.empty()) Write(out);
 
@@ -184,7 +208,15 @@ void TerminalPresenter::Run() {
   }
 }
 
+Clock::time_point TerminalPresenter::NextTextBlink() const {
+  const uint64_t frame = VgaFrameAt((Clock::now() - start_).count());
+  const uint64_t blink = (frame / kAttributeBlinkFrames + 1) * kAttributeBlinkFrames;
+  return start_ + std::chrono::nanoseconds(VgaFrameStartNs(blink));
+}
+
 void TerminalPresenter::Frame(std::string& out) {
+  // Any change from here on is seen at the next frame (SleepUntilChanged fails).
+  video_.TakeChanged();
   const uint8_t mode = video_.Mode();
   const bool modeChanged = mode != shownMode_;
   if (modeChanged) {

@@ -1,6 +1,7 @@
 // The presenter of the terminal front-end, on its own thread: console text as it comes while
 // the program keeps to the console, then, from its first mode switch on, the video hardware
-// about 70 times a second on the alternate screen, each frame as the cells that changed.
+// on the alternate screen, each frame as the cells that changed: a frame each time the program
+// settles after a change (the adapter's wake, which Changed takes), at most one a VGA frame.
 //
 // It alone writes to the terminal while the program runs. Writing blocks only this thread: a
 // slow terminal gets fewer frames (each one the video state of its moment) and never holds
@@ -54,6 +55,8 @@ class TerminalPresenter {
   void TakeScreen();
   bool ScreenTaken() const { return taken_.load(); }
   void Resize(TerminalSize size);
+  // The adapter's wake, from the program thread: the program has settled after a change.
+  void Changed();
 
   // Main thread: a suspension gives the screen back for a while; Resume repaints it all.
   void Pause();
@@ -73,6 +76,8 @@ class TerminalPresenter {
   TerminalSize Size();
   void Run();
   void Frame(std::string& out);
+  // The start of the VGA frame at which blinking characters next turn on or off.
+  std::chrono::steady_clock::time_point NextTextBlink() const;
   void Write(const std::string& bytes);
   std::string EnterFullScreen() const;
   std::string LeaveFullScreen() const;
@@ -88,7 +93,7 @@ class TerminalPresenter {
   std::string out_;     // the presenter thread's bytes of one round
   TerminalSize size_;
   bool resized_ = true;
-  bool stop_ = false, paused_ = false, writing_ = false, repaint_ = false;
+  bool stop_ = false, paused_ = false, writing_ = false, repaint_ = false, changed_ = false;
   std::atomic<bool> taken_{false};
 
   // The presenter thread's own while it runs; the main thread's while the presenter is paused

@@ -11,16 +11,13 @@ WindowPresenter::WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double re
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / refreshHz))),
       start_(Clock::now()),
       due_(start_),
-      blink_(Clock::time_point::max()) {}
+      blink_(Clock::time_point::max()),
+      next_(start_) {}
 
 WindowPresenter::Clock::time_point WindowPresenter::Deadline() const { return std::min(due_, blink_); }
 
-WindowPresenter::Clock::time_point WindowPresenter::NextRefresh(Clock::time_point t) const {
-  return start_ + ((t - start_) / period_ + 1) * period_;
-}
-
 void WindowPresenter::Changed() {
-  if (due_ == Clock::time_point::max()) due_ = NextRefresh(Clock::now());
+  if (due_ == Clock::time_point::max()) due_ = next_;
 }
 
 void WindowPresenter::Redraw() {
@@ -42,10 +39,11 @@ bool WindowPresenter::Frame(const VgaView& video) {
     blink_ = blinkFrame == UINT64_MAX ? Clock::time_point::max()
                                       : start_ + std::chrono::nanoseconds(VgaFrameStartNs(blinkFrame));
   }
-  // While the picture keeps changing, every refresh looks again; after a few refreshes without
-  // a change the presenter sleeps until the adapter wakes it.
-  quietFrames_ = changed ? 0 : quietFrames_ + 1;
-  due_ = quietFrames_ >= kQuietFrames && video.SleepUntilChanged() ? Clock::time_point::max() : NextRefresh(now);
+  // The presenter sleeps until the program has settled after its next change; a change that
+  // came during this look is shown a refresh after it. A frame that drew nothing leaves the
+  // refresh free for the next change.
+  if (drawn) next_ = now + period_;
+  due_ = video.SleepUntilChanged() ? Clock::time_point::max() : next_;
   return drawn;
 }
 

@@ -1,8 +1,9 @@
-// The presenter: it shows the adapter only when what it shows has changed. While the program
-// keeps changing the picture, it looks at every refresh of the display; after a few quiet
-// refreshes it sleeps until a change wakes it (the adapter's wake, an event to the window's
-// thread), shown at the next refresh, or until the next blink step of a cursor or character
-// on screen. Each frame copies the adapter's state and sends on only the parts that changed.
+// The presenter: it shows the adapter only when what it shows has changed. After each frame it
+// sleeps until the program settles with a change to show (the adapter's wake, an event to the
+// window's thread) or until the next blink step of a cursor or character on screen, and shows
+// the change at once, or one refresh after the last frame where changes come faster than the
+// display's refreshes. Each frame copies the adapter's state and sends on only the parts that
+// changed.
 #pragma once
 
 #include <SDL.h>
@@ -24,7 +25,8 @@ class WindowPresenter {
 
   // When the next frame is due: Clock::time_point::max() while nothing is waiting to be shown.
   Clock::time_point Deadline() const;
-  // The adapter has changed (its wake has come): a frame is due at the next refresh.
+  // The adapter has changed (its wake has come): a frame is due now, or a refresh after the
+  // last one.
   void Changed();
   // The window was resized or uncovered: the next frame draws all of it.
   void Redraw();
@@ -35,21 +37,14 @@ class WindowPresenter {
   bool Sending() { return canvas_->Sending(); }
 
  private:
-  // The first refresh of the display after `t`.
-  Clock::time_point NextRefresh(Clock::time_point t) const;
-
-  // Quiet refreshes before the presenter sleeps: longer than the show's usual 25 ms between
-  // changes, so that an animation costs no wake from the program thread.
-  static constexpr int kQuietFrames = 3;
-
   std::unique_ptr<WindowCanvas> canvas_;
   const Clock::duration period_;
   const Clock::time_point start_;
-  Clock::time_point due_;    // a change or a redraw waits for this refresh, or max()
+  Clock::time_point due_;    // a change or a redraw waits for this moment, or max()
   Clock::time_point blink_;  // the next blink step on screen, or max()
+  Clock::time_point next_;   // a refresh after the last frame: the soonest the next may come
   ScreenSnapshot snapshot_;
   bool redraw_ = true;
-  int quietFrames_ = 0;
 };
 
 }  // namespace wxowl

@@ -86,11 +86,13 @@ class WindowFrontEnd {
       const Clock::time_point deadline =
           exiting_.load() && !ended_ ? std::min(presenter_.Deadline(), Clock::now() + kEndWatch) : presenter_.Deadline();
       // While the server reads the last frame, the word that it has done so need not wake this
-      // thread when the next frame is close: it is taken then, with any input (a refresh late).
-      const bool quietServer = presenter_.Sending() && deadline - Clock::now() < kServerWait;
-      wait_.Wait(deadline, [this](const SDL_Event& event) { Handle(event); }, !quietServer);
+      // thread: it is taken at the next wake (mostly the program's next change), with any input
+      // that came meanwhile, and the connection is watched again no later than kServerWait on.
+      const bool quietServer = presenter_.Sending();
+      const Clock::time_point until = quietServer ? std::min(deadline, Clock::now() + kServerWait) : deadline;
+      wait_.Wait(until, [this](const SDL_Event& event) { Handle(event); }, !quietServer);
       if (changed_.exchange(false)) presenter_.Changed();
-      if (closed_ || Clock::now() < deadline) continue;
+      if (closed_ || Clock::now() < std::min(deadline, presenter_.Deadline())) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
       const bool finished = program_->Finished();
       const bool drew = presenter_.Frame(VgaView(*video_));
