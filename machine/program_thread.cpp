@@ -66,8 +66,9 @@ void ProgramThread::Checkpoint(Machine&) {
 }
 
 void ProgramThread::Delay(uint16_t ms) {
-  video_.Settle();
-  if (!time_.Delay(ms)) Aborted();
+  const RealTime::Clock::time_point deadline = time_.Deadline(ms);
+  video_.Settle(deadline);
+  if (!time_.SleepUntil(deadline)) Aborted();
 }
 
 void ProgramThread::PayCopy(uint32_t bytes) {

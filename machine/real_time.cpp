@@ -21,10 +21,9 @@ bool RealTime::SleepUntil(Clock::time_point deadline) {
   return !wake_.wait_until(lock, deadline, [this] { return interrupted_.load(); });
 }
 
-bool RealTime::Delay(uint32_t ms) {
+RealTime::Clock::time_point RealTime::Deadline(uint32_t ms) {
   const double deadlineMs = clock_.Delay(NowMs(), ms);
-  return SleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double, std::milli>(deadlineMs)));
+  return start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(deadlineMs));
 }
 
 void RealTime::Interrupt() {

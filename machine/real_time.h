@@ -19,15 +19,17 @@ class RealTime {
   RealTime();
   // Milliseconds since the start, on the monotonic clock.
   double NowMs() const;
-  // Blocks until the next deadline, ms after the last one; false when Interrupt was called.
-  bool Delay(uint32_t ms);
+  // The next deadline, ms after the last one (and after the bus time owed).
+  Clock::time_point Deadline(uint32_t ms);
+  // Blocks until `deadline`; false when Interrupt was called.
+  bool SleepUntil(Clock::time_point deadline);
+  bool Delay(uint32_t ms) { return SleepUntil(Deadline(ms)); }
   // Owes the bus time of a copy of `bytes`; true when it is time to sleep it off with Delay(0).
   bool Owe(uint32_t bytes) { return clock_.Owe(bytes); }
   // Wakes a sleeping Delay at once, for good (the run is ending).
   void Interrupt();
 
  private:
-  bool SleepUntil(Clock::time_point deadline);
   const Clock::time_point start_;
   ProgramClock clock_{0};
   std::mutex mutex_;

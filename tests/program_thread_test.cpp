@@ -43,15 +43,15 @@ class ReaderThread {
   std::thread thread_;
 };
 
-// A presenter as the front-ends have one: after each look it sleeps until the adapter's wake,
-// which comes when the program settles after a change. It keeps the text page of its last look.
+// A presenter as the front-ends have one: after each look it sleeps until the program's next
+// change, looking by itself just after a delay or woken when the program settles after a
+// change. It keeps the text page of its last look.
 class SleepingPresenter {
  public:
   SleepingPresenter(VgaAdapter& video, const ProgramThread& program) : video_(video), program_(program) {
     video.SetWake([this] {
       {
         std::lock_guard lock(mutex_);
-        ++wakes_;
         if (!program_.Finished()) ++wakesBeforeEnd_;
         woken_ = true;
       }
@@ -68,9 +68,9 @@ class SleepingPresenter {
     thread_.join();
     video_.SetWake({});
   }
-  int Wakes() {
+  int Looks() {
     std::lock_guard lock(mutex_);
-    return wakes_;
+    return looks_;
   }
   int WakesBeforeEnd() {
     std::lock_guard lock(mutex_);
@@ -90,12 +90,15 @@ class SleepingPresenter {
       lock.unlock();
       view.TakeChanged();
       view.CopyTextPage(page.data());
-      const bool asleep = view.SleepUntilChanged();
       // A change during the look is looked at again a refresh later.
-      if (!asleep) std::this_thread::sleep_for(14ms);
+      const auto look = view.SleepUntilChanged(std::chrono::steady_clock::now() + 14ms);
       lock.lock();
       page_ = page;
-      if (asleep) wake_.wait(lock, [this] { return woken_ || stop_; });
+      ++looks_;
+      if (look == std::chrono::steady_clock::time_point::max())
+        wake_.wait(lock, [this] { return woken_ || stop_; });
+      else
+        wake_.wait_until(lock, look, [this] { return woken_ || stop_; });
       woken_ = false;
     }
   }
@@ -105,7 +108,7 @@ class SleepingPresenter {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false, stop_ = false;
-  int wakes_ = 0, wakesBeforeEnd_ = 0;
+  int looks_ = 0, wakesBeforeEnd_ = 0;
   std::vector<uint8_t> page_;
   std::thread thread_;
 };
@@ -125,7 +128,7 @@ TEST(ProgramThread, ShowRunsWhileAPresenterReadsAndAbortEndsItAtOnce) {
   EXPECT_GT(presenter.Frames(), 2);
 }
 
-TEST(ProgramThread, ASleepingPresenterIsWokenOnceAFrameOfTheShowAndNotPerWrite) {
+TEST(ProgramThread, ASleepingPresenterLooksOnceAFrameOfTheShowAndNotPerWrite) {
   auto video = std::make_unique<VgaAdapter>();
   std::atomic<int> delays{0};
   ProgramThread program(RunProgram, *video, "", std::nullopt, nullptr, [&](const ServiceEvent& event, const Machine&) {
@@ -136,9 +139,10 @@ TEST(ProgramThread, ASleepingPresenterIsWokenOnceAFrameOfTheShowAndNotPerWrite) 
   std::this_thread::sleep_for(500ms);
   program.Abort(255);
   program.Join();
-  // Each frame of the glow writes hundreds of colour registers and then waits: one wake each.
-  EXPECT_GE(presenter.Wakes(), 5);
-  EXPECT_LE(presenter.Wakes(), delays.load() + 1);
+  // Each frame of the glow writes hundreds of colour registers and then waits: a look each (two
+  // where the program was late and its change came after the look), never one a write.
+  EXPECT_GE(presenter.Looks(), 5);
+  EXPECT_LE(presenter.Looks(), 2 * delays.load() + 2);
 }
 
 TEST(ProgramThread, ConsoleUtilityRunsToItsEnd) {

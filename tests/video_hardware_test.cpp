@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "vga/fonts.h"
 #include "draw/draw.h"
 #include "display/colour.h"
@@ -127,6 +129,51 @@ TEST_F(Vga, CursorVisibility) {
   EXPECT_TRUE(VgaView(*video).Cursor().Visible());
   EXPECT_EQ(VgaView(*video).Cursor().Start, 6);
   EXPECT_EQ(VgaView(*video).Cursor().End, 7);
+}
+
+TEST(VgaSettle, ASleepingPresenterIsWokenOnlyForAChangeItWillNotComeToSeeWithinAFrame) {
+  using Clock = std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  enum Look { OnlyTheWake, AfterTheDelay, Soonest };
+  struct Case {
+    const char* What;
+    Clock::duration Delay;  // the writer's delay under way as the presenter goes to sleep; 0: none
+    bool ChangeDuringLook, ChangeThenSettle;
+    Look Looks;
+    int Wakes;
+  };
+  const Case cases[] = {
+      {"a wait for a key, then a change: woken once", 0s, false, true, OnlyTheWake, 1},
+      {"a wait for a key and no change: not woken", 0s, false, false, OnlyTheWake, 0},
+      {"a short delay: the presenter looks just after it, unwoken", 5ms, false, true, AfterTheDelay, 0},
+      {"a settle long before the delay ends (an abort): woken", 200ms, false, true, AfterTheDelay, 1},
+      {"a change during the look: looked at again at once, never woken", 5ms, true, true, Soonest, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto video = std::make_unique<VgaAdapter>();
+    int wakes = 0;
+    video->SetWake([&wakes] { ++wakes; });
+    const VgaView view(*video);
+    const Clock::time_point resume = c.Delay == 0s ? Clock::time_point::max() : Clock::now() + c.Delay;
+    video->Settle(resume);
+    view.TakeChanged();
+    if (c.ChangeDuringLook) video->SetDacEntry(1, {1, 2, 3});
+    const Clock::time_point soonest = Clock::now();
+    const Clock::time_point look = view.SleepUntilChanged(soonest);
+    if (c.ChangeThenSettle) {
+      video->SetDacEntry(2, {4, 5, 6});
+      video->SetFrame(7, 8);
+    }
+    video->Settle();
+    video->Settle();
+    EXPECT_EQ(wakes, c.Wakes);
+    switch (c.Looks) {
+      case OnlyTheWake: EXPECT_EQ(look, Clock::time_point::max()); break;
+      case AfterTheDelay: EXPECT_EQ(look, resume + 1ms); break;
+      case Soonest: EXPECT_EQ(look, soonest); break;
+    }
+  }
 }
 
 }  // namespace

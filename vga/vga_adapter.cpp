@@ -1,5 +1,7 @@
 #include "vga/vga_adapter.h"
 
+#include <algorithm>
+
 #include "vga/fonts.h"
 #include "vga/vga_view.h"
 
@@ -9,6 +11,9 @@ namespace {
 
 uint32_t Pack(Rgb6 c) { return uint32_t(c.R) | uint32_t(c.G) << 8 | uint32_t(c.B) << 16; }
 Rgb6 Unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}; }
+int64_t ToNs(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -83,6 +88,16 @@ void VgaAdapter::MovePixels(uint16_t from, uint16_t to, uint16_t count) {
   if (observer_) observer_->OnMovePixels(count);
 }
 
+void VgaAdapter::Settle(std::chrono::steady_clock::time_point resume) {
+  resumeNs_.store(resume == std::chrono::steady_clock::time_point::max() ? INT64_MAX : ToNs(resume),
+                  std::memory_order_relaxed);
+  if (changes_.load(std::memory_order_acquire) != (kChangedBit | kSleepingBit)) return;
+  // A presenter that comes to look by itself within a frame sees the change then, unwoken.
+  if (lookNs_.load(std::memory_order_acquire) <= ToNs(std::chrono::steady_clock::now()) + kLookWithinNs) return;
+  uint32_t pending = kChangedBit | kSleepingBit;
+  if (changes_.compare_exchange_strong(pending, kChangedBit, std::memory_order_acq_rel) && wake_) wake_();
+}
+
 uint8_t VgaAdapter::RomFont(uint16_t offset) const { return offset < 1024 ? RomFont8x8[offset] : 0; }
 
 void VgaAdapter::SetCursorPosition(int column, int row) {
@@ -106,6 +121,22 @@ void VgaView::CopyShownPixels(uint8_t* out) const {
 
 void VgaView::CopyTextPage(uint8_t* out) const {
   for (uint32_t i = 0; i < VideoHardware::TextPageBytes; ++i) out[i] = vga_->text_[i].load(std::memory_order_relaxed);
+}
+
+std::chrono::steady_clock::time_point VgaView::SleepUntilChanged(std::chrono::steady_clock::time_point soonest) const {
+  using Clock = std::chrono::steady_clock;
+  // A millisecond after the writer goes on from its delay, its next changes are made and it has
+  // settled again (it is rarely a tenth of that late, and its bursts take microseconds).
+  constexpr int64_t kAfterResumeNs = 1'000'000;
+  const int64_t resume = vga_->resumeNs_.load(std::memory_order_relaxed);
+  const int64_t now = ToNs(Clock::now()), soonestNs = ToNs(soonest);
+  int64_t look = INT64_MAX;
+  if (resume < INT64_MAX - kAfterResumeNs && resume + kAfterResumeNs > now) look = std::max(resume + kAfterResumeNs, soonestNs);
+  vga_->lookNs_.store(look, std::memory_order_relaxed);
+  uint32_t unchanged = 0;
+  if (!vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel))
+    return soonest;
+  return look == INT64_MAX ? Clock::time_point::max() : Clock::time_point(std::chrono::nanoseconds(look));
 }
 
 void VgaView::CopyDac(Rgb6* out) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -60,12 +61,11 @@ class VgaAdapter final : public VideoHardware {
   void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
   // The writing thread, wherever it stops for a while (a delay, a copy's bus time, a wait for a
   // key or the disk, its end): what it has changed so far is whole, and a sleeping presenter
-  // that has a change to show is woken now. A burst of changes (a whole palette, a screenful of
-  // text) so wakes it once, after its last write, however many writes it holds.
-  void Settle() {
-    uint32_t pending = kChangedBit | kSleepingBit;
-    if (changes_.compare_exchange_strong(pending, kChangedBit, std::memory_order_acq_rel) && wake_) wake_();
-  }
+  // that has a change to show is woken now, unless it has said it will look within a display
+  // frame anyway (VgaView::SleepUntilChanged). A burst of changes (a whole palette, a screenful
+  // of text) so wakes it at most once, after its last write. `resume`: when the writer goes on
+  // (the end of a delay; max() when that is not known, as in a wait for a key).
+  void Settle(std::chrono::steady_clock::time_point resume = std::chrono::steady_clock::time_point::max());
   void SetCursorPosition(int column, int row);
   int CursorColumn() const { return cursorColumn_.load(std::memory_order_relaxed); }
   int CursorRow() const { return cursorRow_.load(std::memory_order_relaxed); }
@@ -82,9 +82,16 @@ class VgaAdapter final : public VideoHardware {
   void Changed() { changes_.fetch_or(kChangedBit, std::memory_order_acq_rel); }
 
   static constexpr uint32_t kChangedBit = 1, kSleepingBit = 2;
+  // How soon a presenter's own look must come for a settle to leave it asleep: within one of
+  // the VGA's 70 Hz frames.
+  static constexpr int64_t kLookWithinNs = 14'000'000;
   VideoObserver* observer_ = nullptr;
   std::function<void()> wake_;
   mutable std::atomic<uint32_t> changes_{kChangedBit};
+  // Nanoseconds of the steady clock: when the writer goes on after its last settle, and when a
+  // sleeping presenter will look by itself (INT64_MAX: not known, never).
+  std::atomic<int64_t> resumeNs_{INT64_MAX};
+  mutable std::atomic<int64_t> lookNs_{INT64_MAX};
   std::atomic<uint8_t> frame_[FrameBufferBytes] = {};
   std::atomic<uint8_t> text_[TextPageBytes] = {};
   std::atomic<uint32_t> dac_[256] = {};

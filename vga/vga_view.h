@@ -2,6 +2,7 @@
 // moment, without any of the calls that change it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "vga/vga_adapter.h"
@@ -38,13 +39,14 @@ class VgaView {
   uint64_t MemoryWrites() const { return vga_->memoryWrites_.load(std::memory_order_acquire); }
   // For one presenter that sleeps while nothing changes. TakeChanged: true when anything the
   // adapter shows (memory, registers, mode, cursor) may have changed since the last call.
-  // SleepUntilChanged, after a TakeChanged and a copy: false when a change has come since,
-  // else the adapter's wake runs at the first Settle after the next change.
+  // SleepUntilChanged, after a TakeChanged and a copy, gives when to look again: `soonest` when
+  // a change has come since; else the presenter sleeps until then, or until the adapter's wake
+  // (max(): only the wake). While the writer is in a delay the presenter looks by itself just
+  // after it goes on, when its next changes are made, and the writer need not wake it for them;
+  // otherwise (a wait for a key, the writer's end) the wake comes at its first settle after a
+  // change.
   bool TakeChanged() const { return vga_->changes_.exchange(0, std::memory_order_acq_rel) & VgaAdapter::kChangedBit; }
-  bool SleepUntilChanged() const {
-    uint32_t unchanged = 0;
-    return vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel);
-  }
+  std::chrono::steady_clock::time_point SleepUntilChanged(std::chrono::steady_clock::time_point soonest) const;
 
  private:
   const VgaAdapter* vga_;

@@ -190,11 +190,11 @@ void TerminalPresenter::Run() {
         // A slow terminal that took longer than that to read the frame gets the next one at
         // once, with the video state of its own moment: the frames missed are dropped.
         next = now + kFramePeriod;
-        // Then the presenter sleeps until the program settles after a change, or in text mode
-        // until the characters' next blink step; a change during the frame is shown next.
-        due = next;
-        if (video_.SleepUntilChanged())
-          due = shownMode_ == VideoHardware::TextMode ? NextTextBlink() : Clock::time_point::max();
+        // Then the presenter sleeps until the program's next change (just after its delay, or
+        // at its wake), in text mode no later than the characters' next blink step; a change
+        // during the frame is shown at `next`.
+        due = video_.SleepUntilChanged(next);
+        if (shownMode_ == VideoHardware::TextMode) due = std::min(due, NextTextBlink());
       }
     } else {
       due = now + std::chrono::milliseconds(100);
@@ -215,7 +215,7 @@ Clock::time_point TerminalPresenter::NextTextBlink() const {
 }
 
 void TerminalPresenter::Frame(std::string& out) {
-  // Any change from here on is seen at the next frame (SleepUntilChanged fails).
+  // Any change from here on is seen at the next frame (SleepUntilChanged says so).
   video_.TakeChanged();
   const uint8_t mode = video_.Mode();
   const bool modeChanged = mode != shownMode_;

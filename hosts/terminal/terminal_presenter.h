@@ -1,7 +1,8 @@
 // The presenter of the terminal front-end, on its own thread: console text as it comes while
 // the program keeps to the console, then, from its first mode switch on, the video hardware
-// on the alternate screen, each frame as the cells that changed: a frame each time the program
-// settles after a change (the adapter's wake, which Changed takes), at most one a VGA frame.
+// on the alternate screen, each frame as the cells that changed: a frame at each change of the
+// program (looked for just after its delays end, or at the adapter's wake, which Changed
+// takes), at most one a VGA frame.
 //
 // It alone writes to the terminal while the program runs. Writing blocks only this thread: a
 // slow terminal gets fewer frames (each one the video state of its moment) and never holds

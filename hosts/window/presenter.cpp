@@ -16,9 +16,7 @@ WindowPresenter::WindowPresenter(std::unique_ptr<WindowCanvas> canvas, double re
 
 WindowPresenter::Clock::time_point WindowPresenter::Deadline() const { return std::min(due_, blink_); }
 
-void WindowPresenter::Changed() {
-  if (due_ == Clock::time_point::max()) due_ = next_;
-}
+void WindowPresenter::Changed() { due_ = std::min(due_, next_); }
 
 void WindowPresenter::Redraw() {
   redraw_ = true;
@@ -39,11 +37,11 @@ bool WindowPresenter::Frame(const VgaView& video) {
     blink_ = blinkFrame == UINT64_MAX ? Clock::time_point::max()
                                       : start_ + std::chrono::nanoseconds(VgaFrameStartNs(blinkFrame));
   }
-  // The presenter sleeps until the program has settled after its next change; a change that
-  // came during this look is shown a refresh after it. A frame that drew nothing leaves the
-  // refresh free for the next change.
+  // The presenter sleeps until the program's next change (just after its delay, or at its
+  // wake); a change that came during this look is shown a refresh after it. A frame that drew
+  // nothing leaves the refresh free for the next change.
   if (drawn) next_ = now + period_;
-  due_ = video.SleepUntilChanged() ? Clock::time_point::max() : next_;
+  due_ = video.SleepUntilChanged(next_);
   return drawn;
 }
 

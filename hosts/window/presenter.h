@@ -1,9 +1,10 @@
 // The presenter: it shows the adapter only when what it shows has changed. After each frame it
-// sleeps until the program settles with a change to show (the adapter's wake, an event to the
-// window's thread) or until the next blink step of a cursor or character on screen, and shows
-// the change at once, or one refresh after the last frame where changes come faster than the
-// display's refreshes. Each frame copies the adapter's state and sends on only the parts that
-// changed.
+// sleeps until the program's next change, looking by itself just after the program's delay
+// ends (when the change is made) or woken when the program settles after a change it could not
+// foresee (the adapter's wake, an event to the window's thread), or until the next blink step of
+// a cursor or character on screen. A change is shown at once, or one refresh after the last
+// frame where changes come faster than the display refreshes. Each frame copies the adapter's
+// state and sends on only the parts that changed.
 #pragma once
 
 #include <SDL.h>
