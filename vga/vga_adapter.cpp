@@ -131,7 +131,8 @@ std::chrono::steady_clock::time_point VgaView::SleepUntilChanged(std::chrono::st
   const int64_t resume = vga_->resumeNs_.load(std::memory_order_relaxed);
   const int64_t now = ToNs(Clock::now()), soonestNs = ToNs(soonest);
   int64_t look = INT64_MAX;
-  if (resume < INT64_MAX - kAfterResumeNs && resume + kAfterResumeNs > now) look = std::max(resume + kAfterResumeNs, soonestNs);
+  if (resume < INT64_MAX - kAfterResumeNs && resume + kAfterResumeNs > now)
+    look = std::max(resume + kAfterResumeNs, soonestNs);
   vga_->lookNs_.store(look, std::memory_order_relaxed);
   uint32_t unchanged = 0;
   if (!vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel))
