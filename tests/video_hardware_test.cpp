@@ -145,7 +145,9 @@ TEST(VgaSettle, ASleepingPresenterIsWokenOnlyForAChangeItWillNotComeToSeeWithinA
   const Case cases[] = {
       {"a wait for a key, then a change: woken once", 0s, false, true, OnlyTheWake, 1},
       {"a wait for a key and no change: not woken", 0s, false, false, OnlyTheWake, 0},
-      {"a short delay: the presenter looks just after it, unwoken", 5ms, false, true, AfterTheDelay, 0},
+      // The presenter's look, a millisecond after the delay, lies within a frame of every moment
+      // from here on: the test may stall for up to 14 ms without the case turning.
+      {"a short delay: the presenter looks just after it, unwoken", 13ms, false, true, AfterTheDelay, 0},
       {"a settle long before the delay ends (an abort): woken", 200ms, false, true, AfterTheDelay, 1},
       {"a change during the look: looked at again at once, never woken", 5ms, true, true, Soonest, 0},
   };
