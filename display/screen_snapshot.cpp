@@ -197,8 +197,8 @@ uint64_t ScreenSnapshot::NextBlinkFrame(uint64_t vgaFrame) const {
   const State& s = states_[size_t(shown_)];
   if (first_ || s.Mode == VideoHardware::GraphicsMode) return UINT64_MAX;
   uint64_t next = UINT64_MAX;
-  if (s.Cursor.Visible()) next = (vgaFrame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
-  if (s.Blinking) next = std::min(next, (vgaFrame / kAttributeBlinkFrames + 1) * kAttributeBlinkFrames);
+  if (s.Cursor.Visible()) next = NextBlinkStep(vgaFrame, kCursorBlinkFrames);
+  if (s.Blinking) next = std::min(next, NextBlinkStep(vgaFrame, kAttributeBlinkFrames));
   return next;
 }
 

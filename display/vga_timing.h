@@ -21,6 +21,9 @@ constexpr int64_t VgaFrameStartNs(uint64_t frame) {
   return ns;
 }
 
+// The first VGA frame after `frame` at which a thing blinking every `period` frames turns.
+constexpr uint64_t NextBlinkStep(uint64_t frame, int period) { return (frame / period + 1) * period; }
+
 // Whether each blinking thing is lit during VGA frame `frame`.
 constexpr bool CursorBlinkOn(uint64_t frame) { return (frame / kCursorBlinkFrames) % 2 == 0; }
 constexpr bool AttributeBlinkOn(uint64_t frame) { return (frame / kAttributeBlinkFrames) % 2 == 0; }

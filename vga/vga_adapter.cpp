@@ -1,6 +1,7 @@
 #include "vga/vga_adapter.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "vga/fonts.h"
 #include "vga/vga_view.h"
@@ -11,9 +12,10 @@ namespace {
 
 uint32_t Pack(Rgb6 c) { return uint32_t(c.R) | uint32_t(c.G) << 8 | uint32_t(c.B) << 16; }
 Rgb6 Unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}; }
-int64_t ToNs(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
+// The steady clock counts nanoseconds, so its time points pass as their count, max() as
+// INT64_MAX.
+static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
+int64_t ToNs(std::chrono::steady_clock::time_point t) { return t.time_since_epoch().count(); }
 
 }  // namespace
 
@@ -89,8 +91,7 @@ void VgaAdapter::MovePixels(uint16_t from, uint16_t to, uint16_t count) {
 }
 
 void VgaAdapter::Settle(std::chrono::steady_clock::time_point resume) {
-  resumeNs_.store(resume == std::chrono::steady_clock::time_point::max() ? INT64_MAX : ToNs(resume),
-                  std::memory_order_relaxed);
+  resumeNs_.store(ToNs(resume), std::memory_order_relaxed);
   if (changes_.load(std::memory_order_acquire) != (kChangedBit | kSleepingBit)) return;
   // A presenter that comes to look by itself within a frame sees the change then, unwoken.
   if (lookNs_.load(std::memory_order_acquire) <= ToNs(std::chrono::steady_clock::now()) + kLookWithinNs) return;
@@ -137,7 +138,7 @@ std::chrono::steady_clock::time_point VgaView::SleepUntilChanged(std::chrono::st
   uint32_t unchanged = 0;
   if (!vga_->changes_.compare_exchange_strong(unchanged, VgaAdapter::kSleepingBit, std::memory_order_acq_rel))
     return soonest;
-  return look == INT64_MAX ? Clock::time_point::max() : Clock::time_point(std::chrono::nanoseconds(look));
+  return Clock::time_point(Clock::duration(look));
 }
 
 void VgaView::CopyDac(Rgb6* out) const {

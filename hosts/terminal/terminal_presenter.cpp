@@ -210,8 +210,7 @@ void TerminalPresenter::Run() {
 
 Clock::time_point TerminalPresenter::NextTextBlink() const {
   const uint64_t frame = VgaFrameAt((Clock::now() - start_).count());
-  const uint64_t blink = (frame / kAttributeBlinkFrames + 1) * kAttributeBlinkFrames;
-  return start_ + std::chrono::nanoseconds(VgaFrameStartNs(blink));
+  return start_ + std::chrono::nanoseconds(VgaFrameStartNs(NextBlinkStep(frame, kAttributeBlinkFrames)));
 }
 
 void TerminalPresenter::Frame(std::string& out) {
