@@ -1,6 +1,7 @@
 #include "machine/band_limited_step.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace wxowl {
@@ -47,6 +48,33 @@ BandLimitedStep::BandLimitedStep() {
   for (int i = 0; i <= n; ++i) table[i] = step[i] / sum - (i >= kStepHalfWidth * kPhases ? 1 : 0);
   pairs_.resize(size_t(n));
   for (int i = 0; i < n; ++i) pairs_[Place(i)] = {table[i], table[i + 1]};
+}
+
+void BandLimitedStep::Row(double at, double* out) const {
+  const int64_t first = int64_t(std::floor(at)) - kStepHalfWidth + 1;
+  // From sample 32 on, s - at, its place in the table and its fraction are exact for every s
+  // the step reaches (the difference of two doubles within a factor of two of each other is
+  // exact, and so are the small sums and powers of two after it). The readings are then a
+  // sample apart in the table, one row of it, with one fraction; earlier, each is worked out
+  // on its own.
+  if (at < 2 * kStepHalfWidth) {
+    for (int k = 0; k < kTaps; ++k) out[k] = Residual(double(first + k) - at);
+    return;
+  }
+  const double pos = (double(first) - at + kStepHalfWidth) * kPhases;
+  const int i = int(pos);
+  const double frac = pos - i;
+  const Pair* row = &pairs_[Place(i % kPhases)];
+  const int whole = i / kPhases;
+  for (int k = 0; k < kTaps; ++k) {
+    const int w = whole + k;
+    // Past the table's end (the step has risen), and across the edge: as one reading alone.
+    if (w >= kTaps || (w == kStepHalfWidth - 1 && i % kPhases == kPhases - 1)) {
+      out[k] = Residual(double(first + k) - at);
+      continue;
+    }
+    out[k] = row[w].At + (row[w].Next - row[w].At) * frac;
+  }
 }
 
 }  // namespace wxowl

@@ -15,8 +15,10 @@ class BandLimitedStep {
   BandLimitedStep();
   // The step's deviation from a sharp edge at distance x (samples) from the edge:
   // its value minus 1 for x >= 0, its value for x < 0; zero for |x| >= kStepHalfWidth.
-  // Inline: the speaker asks for it 32 times an edge.
   double Residual(double x) const;
+  // Residual(s - at) for the 2 * kStepHalfWidth samples s from floor(at) - kStepHalfWidth + 1
+  // on, the ones a step at `at` reaches, into `out`: the same values, worked out together.
+  void Row(double at, double* out) const;
 
  private:
   static constexpr int kPhases = 1024;  // table entries per sample

@@ -86,8 +86,10 @@ void SpeakerEngine::AddEdge(double at, int delta) {
   edges_.push_back({at, delta});
   const int64_t first = int64_t(std::floor(at)) - kStepHalfWidth + 1;
   residualEnd_ = std::max(residualEnd_, first + 2 * kStepHalfWidth);
+  double row[2 * kStepHalfWidth];
+  step_.Row(at, row);
   for (int64_t n = std::max(first, position_); n < first + 2 * kStepHalfWidth; ++n)
-    residual_[size_t(n % kRing)] += delta * step_.Residual(double(n) - at);
+    residual_[size_t(n) % kRing] += delta * row[n - first];
 }
 
 void SpeakerEngine::ApplyChange(const Change& change) {

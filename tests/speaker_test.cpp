@@ -14,6 +14,7 @@
 
 #include "app/program.h"
 #include "hosts/sound/speaker_audio.h"
+#include "machine/band_limited_step.h"
 #include "machine/speaker_engine.h"
 #include "machine/wav_recorder.h"
 #include "tests/test_support.h"
@@ -145,6 +146,23 @@ TEST(SpeakerEngine, RenderingInAnyBlockSizeGivesTheSameSound) {
   EXPECT_EQ(run(1), whole);
   EXPECT_EQ(run(256), whole);
   EXPECT_EQ(run(4999), whole);
+}
+
+// A step's readings worked out together are the readings one by one, to the bit: before
+// sample 32 and after, on whole samples, at the edge's own table entry and beside it.
+TEST(BandLimitedStep, RowIsEachResidualToTheBit) {
+  const BandLimitedStep step;
+  const double kEntry = 1.0 / 1024;
+  for (const double at : {0.0, 0.37, 15.999, 31.75, 32.0, 100.0, 100.0 + kEntry / 2, 100.0 + kEntry,
+                          100.0 + 1 - kEntry / 3, 1234567.8125, 1234567.0 + 1 - kEntry / 2, 9.87654321e6}) {
+    double row[2 * kStepHalfWidth];
+    step.Row(at, row);
+    const double first = std::floor(at) - kStepHalfWidth + 1;
+    for (int k = 0; k < 2 * kStepHalfWidth; ++k) {
+      const double one = step.Residual(first + k - at);
+      EXPECT_EQ(std::memcmp(&row[k], &one, sizeof one), 0) << "at " << at << " sample " << k;
+    }
+  }
 }
 
 TEST(SpeakerWav, CreditsOfAWholeRunHoldTonesOfTheirRangeOnly) {

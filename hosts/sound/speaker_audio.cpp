@@ -126,7 +126,10 @@ bool SpeakerAudio::OpenDevice(std::string& why) {
   want.freq = SpeakerEngine::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  // Blocks of 21.3 ms: the callback's thread wakes 47 times a second while the card is open,
+  // and each wake of a thread costs more than the block's samples do to work out. The sound
+  // trails the program by about 40 ms, inside the lag at which it is heard to trail the picture.
+  want.samples = 1024;
   want.callback = &SpeakerAudio::Callback;
   want.userdata = this;
   SDL_AudioSpec got{};
