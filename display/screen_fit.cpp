@@ -54,6 +54,8 @@ void PictureScaler::Layout(int sourceWidth, int sourceHeight, int width, int hei
   firsts(sourceWidth, box_.W, firstColumn_);
   firsts(sourceHeight, box_.H, firstRow_);
   uniform_ = box_.W % sourceWidth == 0 ? box_.W / sourceWidth : 0;
+  columnSource_.resize(size_t(box_.W));
+  for (int x = 0; x < box_.W; ++x) columnSource_[size_t(x)] = int(int64_t(x) * sourceWidth / box_.W);
 }
 
 bool PictureScaler::LaidOut(int sourceWidth, int sourceHeight, int width, int height) const {
@@ -139,11 +141,8 @@ void PictureScaler::DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t
     case 2: RepeatEach<2>(from, part.W, line); break;
     case 3: RepeatEach<3>(from, part.W, line); break;
     case 4: RepeatEach<4>(from, part.W, line); break;
-    default: {
-      uint32_t* to = line;
-      for (int sx = part.X; sx < part.X + part.W; ++sx)
-        for (int n = firstColumn_[size_t(sx) + 1] - firstColumn_[size_t(sx)]; n > 0; --n) *to++ = from[sx - part.X];
-    }
+    default:
+      for (int x = x0; x < x1; ++x) line[x - x0] = from[columnSource_[size_t(x)] - part.X];
   }
   for (int y = first + 1; y < end; ++y)
     std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);

@@ -53,6 +53,7 @@ class PictureScaler {
   // The first window column (row) of the box that shows each source column (row), one more
   // at the end: source column x covers window columns firstColumn_[x] .. firstColumn_[x+1]-1.
   std::vector<int> firstColumn_, firstRow_;
+  std::vector<int> columnSource_;  // the source column each window column of the box shows
   int uniform_ = 0;  // the common number of window columns per source column, or 0
   mutable std::vector<uint32_t> row_;  // a row of colour numbers looked up
 };
