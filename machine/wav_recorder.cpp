@@ -60,13 +60,11 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
 }
 
 void WavRecorder::RenderTo(int64_t sample) {
-  std::vector<float> block(4096);
-  std::vector<int16_t> pcm(block.size());
   while (engine_.Position() < sample) {
-    const int n = int(std::min<int64_t>(int64_t(block.size()), sample - engine_.Position()));
-    engine_.Render(block.data(), n);
-    ToPcm16(block.data(), pcm.data(), n);
-    if (std::fwrite(pcm.data(), sizeof(int16_t), size_t(n), file_) != size_t(n)) writeFailed_ = true;
+    const int n = int(std::min<int64_t>(int64_t(block_.size()), sample - engine_.Position()));
+    engine_.Render(block_.data(), n);
+    ToPcm16(block_.data(), pcm_.data(), n);
+    if (std::fwrite(pcm_.data(), sizeof(int16_t), size_t(n), file_) != size_t(n)) writeFailed_ = true;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "machine/speaker_engine.h"
 
@@ -29,6 +30,9 @@ class WavRecorder {
 
   FILE* file_ = nullptr;
   SpeakerEngine engine_;
+  // Made once: a tone change comes every few samples in the credits, and each renders.
+  std::vector<float> block_ = std::vector<float>(4096);
+  std::vector<int16_t> pcm_ = std::vector<int16_t>(4096);
   bool writeFailed_ = false;
 };
 
