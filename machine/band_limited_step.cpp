@@ -16,15 +16,18 @@ double BesselI0(double x) {
   for (int k = 1; k < 40; ++k) {
     term *= (x / (2 * k)) * (x / (2 * k));
     sum += term;
+    // Once the terms shrink (2k > x) and one is below half the sum's last bit, every later
+    // one leaves the sum as it is: the rest of the forty are skipped, the same bits.
+    if (2 * k > x && term < sum * 0x1p-54) break;
   }
   return sum;
 }
 
 // The impulse whose integral is the step: a windowed sinc of unit area.
-double Impulse(double x) {
+double Impulse(double x, double windowPeak) {
   const double r = x / kStepHalfWidth;
   if (std::abs(r) >= 1) return 0;
-  const double window = BesselI0(kKaiserBeta * std::sqrt(1 - r * r)) / BesselI0(kKaiserBeta);
+  const double window = BesselI0(kKaiserBeta * std::sqrt(1 - r * r)) / windowPeak;
   const double arg = 2 * kCutoff * x;
   const double sinc = arg == 0 ? 1 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
   return 2 * kCutoff * sinc * window;
@@ -35,12 +38,13 @@ double Impulse(double x) {
 BandLimitedStep::BandLimitedStep() {
   const int n = 2 * kStepHalfWidth * kPhases;
   std::vector<double> step(n + 1);
+  const double peak = BesselI0(kKaiserBeta);  // the window's value at its centre
   // Integrate with the midpoint rule at the table's spacing, then scale the end to exactly 1.
   double sum = 0;
   step[0] = 0;
   for (int i = 1; i <= n; ++i) {
     const double x = -kStepHalfWidth + (i - 0.5) / kPhases;
-    sum += Impulse(x) / kPhases;
+    sum += Impulse(x, peak) / kPhases;
     step[i] = sum;
   }
   // From the edge itself on, the sharp edge counts as risen.
