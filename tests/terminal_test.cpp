@@ -490,6 +490,13 @@ TEST(TerminalPicture, OnlyCellsWhoseRegistersChangeAreWorkedOutAgain) {
   }
 }
 
+// A cell's 8x8 dots (0x00RRGGBB, row by row) as its quadrants' sums.
+QuadrantSums SumsOf(const uint32_t* dots) {
+  QuadrantSums sums{};
+  for (int d = 0; d < 64; ++d) sums.Q[(d / 8 < 4 ? 0 : 2) + (d % 8 < 4 ? 0 : 1)] += ChannelFields(dots[d]);
+  return sums;
+}
+
 // The squared RGB error of a cell's 8x8 dots shown as `cell`.
 int64_t CellError(const TerminalCell& cell, const uint32_t* dots) {
   int64_t error = 0;
@@ -545,14 +552,7 @@ TEST(TerminalPicture, TheDirectFitIsNeverWorseThanChafas) {
           TerminalCell byChafa[ChafaStrip::kCells];
           chafa.Fit(count, byChafa);
           for (int i = 0; i < count; ++i) {
-            std::vector<RegisterDots> registers;
-            for (int d = 0; d < 64; ++d) {
-              const uint8_t r = patterns[first + size_t(i)][size_t(d)];
-              auto at = std::find_if(registers.begin(), registers.end(), [r](const RegisterDots& e) { return e.Register == r; });
-              if (at == registers.end()) at = registers.insert(at, RegisterDots{r, {0, 0, 0, 0}});
-              ++at->InQuadrant[(d / 8 < 4 ? 0 : 2) + (d % 8 < 4 ? 0 : 1)];
-            }
-            const TerminalCell direct = FitQuadrants(registers.data(), int(registers.size()), colours, set, depth);
+            const TerminalCell direct = FitQuadrants(SumsOf(dots[size_t(i)].data()), set, depth);
             const int64_t mine = CellError(direct, dots[size_t(i)].data());
             const int64_t theirs = CellError(byChafa[i], dots[size_t(i)].data());
             EXPECT_LE(mine, theirs) << "pattern " << first + size_t(i) << ", palette " << palette;
@@ -568,16 +568,18 @@ TEST(TerminalPicture, TheDirectFitIsNeverWorseThanChafas) {
   uint32_t colours[256] = {};
   colours[1] = 0xFF0000;
   colours[2] = 0x0000FF;
-  const RegisterDots top[] = {{1, {16, 16, 0, 0}}, {2, {0, 0, 16, 16}}};
-  EXPECT_EQ(FitQuadrants(top, 2, colours, SymbolSet::Quadrants, ColourDepth::Direct),
+  auto cell = [&](int colourOf) {  // `colourOf` holds each quadrant's register in four bits
+    uint32_t dots[64];
+    for (int d = 0; d < 64; ++d) dots[d] = colours[colourOf >> 4 * ((d / 8 < 4 ? 0 : 2) + (d % 8 < 4 ? 0 : 1)) & 15];
+    return SumsOf(dots);
+  };
+  EXPECT_EQ(FitQuadrants(cell(0x2211), SymbolSet::Quadrants, ColourDepth::Direct),
             (TerminalCell{U'\u2580', 0xFF0000, 0x0000FF}));
-  const RegisterDots corner[] = {{1, {16, 0, 0, 0}}, {2, {0, 16, 16, 16}}};
-  EXPECT_EQ(FitQuadrants(corner, 2, colours, SymbolSet::Quadrants, ColourDepth::Direct),
+  EXPECT_EQ(FitQuadrants(cell(0x2221), SymbolSet::Quadrants, ColourDepth::Direct),
             (TerminalCell{U'\u2598', 0xFF0000, 0x0000FF}));
-  EXPECT_EQ(FitQuadrants(corner, 2, colours, SymbolSet::Half, ColourDepth::Direct),
+  EXPECT_EQ(FitQuadrants(cell(0x2221), SymbolSet::Half, ColourDepth::Direct),
             (TerminalCell{U'\u2580', 0x800080, 0x0000FF}));
-  const RegisterDots one[] = {{2, {16, 16, 16, 16}}};
-  EXPECT_EQ(FitQuadrants(one, 1, colours, SymbolSet::Quadrants, ColourDepth::Indexed256),
+  EXPECT_EQ(FitQuadrants(cell(0x2222), SymbolSet::Quadrants, ColourDepth::Indexed256),
             (TerminalCell{U' ', 21, 21}));
 }
 

@@ -42,21 +42,19 @@ CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
   // A space shows only the background, a full block only the foreground.
   auto setFg = [this](char32_t c, uint32_t fg) { return c != U' ' && (!fgKnown_ || fg != penFg_); };
   auto setBg = [this](char32_t c, uint32_t bg) { return c != U'\u2588' && (!bgKnown_ || bg != penBg_); };
-  const bool plainFg = setFg(cell.Char, cell.Fg), plainBg = setBg(cell.Char, cell.Bg);
+  const Stroke plain{cell.Char, setFg(cell.Char, cell.Fg), setBg(cell.Char, cell.Bg)};
   const char32_t other = Complement(cell.Char);
-  // Each colour's parameters are reckoned once, for both ways of writing the cell.
-  const int fgBytes = plainFg || other ? ColourParameterBytes(depth_, cell.Fg) : 0;
-  const int bgBytes = plainBg || other ? ColourParameterBytes(depth_, cell.Bg) : 0;
-  auto bytes = [](char32_t c, bool fg, bool bg, int fgLength, int bgLength) {
-    return Utf8Bytes(c) + (fg || bg ? 3 + (fg && bg) : 0) + (fg ? fgLength : 0) + (bg ? bgLength : 0);
-  };
-  const Stroke plain{cell.Char, plainFg, plainBg, bytes(cell.Char, plainFg, plainBg, fgBytes, bgBytes)};
-  if (!other || (!plainFg && !plainBg)) return plain;
-  const bool swappedFg = setFg(other, cell.Bg), swappedBg = setBg(other, cell.Fg);
+  if (!other || (!plain.SetFg && !plain.SetBg)) return plain;
+  const Stroke swapped{other, setFg(other, cell.Bg), setBg(other, cell.Fg)};
   // Both colours new either way: the same colours to set, the same bytes.
-  if (plainFg && plainBg && swappedFg && swappedBg) return plain;
-  const Stroke swapped{other, swappedFg, swappedBg, bytes(other, swappedFg, swappedBg, bgBytes, fgBytes)};
-  return swapped.Bytes < plain.Bytes ? swapped : plain;
+  if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) return plain;
+  // Each colour's parameters are reckoned once, for both ways of writing the cell.
+  const int fgBytes = ColourParameterBytes(depth_, cell.Fg), bgBytes = ColourParameterBytes(depth_, cell.Bg);
+  auto bytes = [](const Stroke& s, int fgLength, int bgLength) {
+    return Utf8Bytes(s.Char) + (s.SetFg || s.SetBg ? 3 + (s.SetFg && s.SetBg) : 0) + (s.SetFg ? fgLength : 0) +
+           (s.SetBg ? bgLength : 0);
+  };
+  return bytes(swapped, bgBytes, fgBytes) < bytes(plain, fgBytes, bgBytes) ? swapped : plain;
 }
 
 void CellScreen::Write(const TerminalCell& cell, std::string& out) {
@@ -120,7 +118,7 @@ void CellScreen::MoveAlong(int row, int column, std::string& out) {
   for (int c = atColumn_; c < column && bytes < move; ++c) {
     const TerminalCell& cell = shown_[size_t(row) * size_t(columns_) + size_t(c)];
     const Stroke s = Cheapest(cell);
-    bytes += cell == kPictureCell || s.SetFg || s.SetBg ? move : s.Bytes;
+    bytes += cell == kPictureCell || s.SetFg || s.SetBg ? move : Utf8Bytes(s.Char);
   }
   if (bytes < move) {
     for (int c = atColumn_; c < column; ++c) Write(shown_[size_t(row) * size_t(columns_) + size_t(c)], out);

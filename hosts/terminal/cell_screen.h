@@ -56,8 +56,7 @@ class CellScreen {
  private:
   struct Stroke {
     char32_t Char;
-    bool SetFg, SetBg;
-    int Bytes;  // of the colours to set and the character
+    bool SetFg, SetBg;  // the colours to set before the character
   };
   // The cheaper way to write `cell` with the pen as it is: as it stands or as its complement.
   Stroke Cheapest(const TerminalCell& cell) const;

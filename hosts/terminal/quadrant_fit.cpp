@@ -47,18 +47,8 @@ constexpr int kQuadrantsOf[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
 }  // namespace
 
-TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* colours, SymbolSet set,
-                          ColourDepth depth) {
-  // One register: the cell is its colour, as every split would show it.
-  if (count == 1) return Normalised({kQuadrantSymbols[0], CellColour(depth, 0), CellColour(depth, colours[dots[0].Register])});
-  // The quadrants' sums: four multiplications a register instead of twelve.
-  uint64_t q0 = 0, q1 = 0, q2 = 0, q3 = 0;
-  for (int i = 0; i < count; ++i) {
-    const uint64_t c = colours[dots[i].Register];
-    const uint64_t fields = (c >> 16 & 255) | (c & 0xFF00) << 8 | (c & 255) << 32;  // red, green, blue
-    const uint8_t* n = dots[i].InQuadrant;
-    q0 += fields * n[0], q1 += fields * n[1], q2 += fields * n[2], q3 += fields * n[3];
-  }
+TerminalCell FitQuadrants(const QuadrantSums& sums, SymbolSet set, ColourDepth depth) {
+  const uint64_t q0 = sums.Q[0], q1 = sums.Q[1], q2 = sums.Q[2], q3 = sums.Q[3];
   // The foreground's sums of every split, and the cell's.
   const uint64_t fg[8] = {0, q0, q1, q0 + q1, q2, q0 + q2, q1 + q2, q0 + q1 + q2};
   const uint64_t all = fg[7] + q3;

@@ -11,16 +11,20 @@
 
 namespace wxowl {
 
-// How many of a cell's 8x8 dots show one colour register, in each quadrant (as bits of
-// QuadrantMask: top left, top right, bottom left, bottom right).
-struct RegisterDots {
-  uint8_t Register;
-  uint8_t InQuadrant[4];
+// A colour's channels spread into 16-bit fields of one word (red, green, blue from the low end),
+// so that the sums of a quadrant's 16 dots (at most 16 times 255, 4080) add up in one word.
+inline uint64_t ChannelFields(uint32_t colour) {
+  const uint64_t c = colour;
+  return (c >> 16 & 255) | (c & 0xFF00) << 8 | (c & 255) << 32;
+}
+
+// A cell's 8x8 dots as the ChannelFields sums of each quadrant's 16 (top left, top right,
+// bottom left, bottom right, as the bits of QuadrantMask). The fit depends on nothing else.
+struct QuadrantSums {
+  uint64_t Q[4];
 };
 
-// The cell for `count` registers whose dots make up the 64 of the cell, `colours` the 256
-// registers as 0x00RRGGBB. `set` is Half (the two halves either way) or Quadrants.
-TerminalCell FitQuadrants(const RegisterDots* dots, int count, const uint32_t* colours, SymbolSet set,
-                          ColourDepth depth);
+// The cell for these sums. `set` is Half (the two halves either way) or Quadrants.
+TerminalCell FitQuadrants(const QuadrantSums& sums, SymbolSet set, ColourDepth depth);
 
 }  // namespace wxowl

@@ -3,19 +3,19 @@
 // The picture is scaled to 8x8 dots a cell, each dot the nearest pixel. The show animates
 // mostly its colour registers, so what a cell holds (which register each dot shows) is worked
 // out only when video memory changes, and a cell is fitted again only when a register it
-// shows has changed, and only when its colours have not been seen lately: the twinkling
-// static with its four phases and the lettering come back to the same colours again and
-// again. Half blocks and quadrants are fitted directly from the cell's registers; sextants go
-// to chafa.
+// shows has changed, and only when its quadrants' colours have not been seen lately: the
+// twinkling static with its four phases and the lettering come back to the same colours again
+// and again. Half blocks and quadrants are fitted directly from the sums of each quadrant's
+// colours; sextants go to chafa.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "hosts/terminal/block_symbols.h"
 #include "hosts/terminal/cell_screen.h"
-#include "hosts/terminal/quadrant_fit.h"
 
 namespace wxowl {
 
@@ -42,8 +42,8 @@ class SymbolCells {
     size_t Cell;
     uint64_t Key;
   };
-  // The last few fits of one cell, by a digest of its registers' colours: the twinkle brings
-  // each cell back to the same colours every four frames.
+  // The last few fits of one cell, by a digest of its quadrants' sums: the twinkle brings each
+  // cell back to the same colours every four frames.
   struct Recent {
     static constexpr int kFits = 4;
     uint64_t Key[kFits] = {};
@@ -55,9 +55,15 @@ class SymbolCells {
     TerminalCell Value;
     uint32_t Used = 0;  // the frame that last used it
   };
+  // A picture pixel, or a colour register, and how many dots of one quadrant show it.
+  template <typename Index>
+  struct Dots {
+    Index Of;
+    uint8_t Count;
+  };
+  using Registers = std::array<uint64_t, 4>;  // a set of the 256 registers, as bits
   void Hold(const uint8_t* pixels);
-  // `key` is the digest of the colours of the cell's registers.
-  void Fit(size_t cell, uint64_t key, const uint32_t* colours, std::vector<TerminalCell>& cells);
+  void Fit(size_t cell, const uint64_t* fields, std::vector<TerminalCell>& cells);
   void ByChafa(size_t cell, const uint32_t* colours, std::vector<TerminalCell>& cells);
   void Flush(std::vector<TerminalCell>& cells);
   // The two slots a digest may stand in; a new cell takes the one used longer ago.
@@ -67,18 +73,14 @@ class SymbolCells {
   ColourDepth depth_;
   int columns_ = 0, rows_ = 0;
   std::vector<int> dotX_, dotY_;  // the picture pixel each dot shows
-  struct PixelDots {
-    uint32_t Offset;  // in the 320x200 picture
-    uint8_t InQuadrant[4];
-  };
-  // Each cell's pixels from pixelFirst_[cell] to pixelFirst_[cell + 1] in pixelDots_.
-  std::vector<uint32_t> pixelFirst_;
-  std::vector<PixelDots> pixelDots_;
-  // What each cell holds: its registers from first_[cell] to first_[cell + 1] in registers_,
-  // and (for chafa) the register of each of its 64 dots.
-  std::vector<uint32_t> first_;
-  std::vector<RegisterDots> registers_;
-  std::vector<uint8_t> dots_;
+  // Quadrant q of cell c is entry 4 c + q of these: its pixels from pixelFirst_[i] to
+  // pixelFirst_[i + 1] in pixelDots_ (worked out once per layout: in a large terminal one pixel
+  // makes many dots of a cell), and its registers likewise in registerDots_.
+  std::vector<uint32_t> pixelFirst_, registerFirst_;
+  std::vector<Dots<uint32_t>> pixelDots_;
+  std::vector<Dots<uint8_t>> registerDots_;
+  std::vector<Registers> uses_;  // each cell's registers
+  std::vector<uint8_t> dots_;    // for chafa, the register of each cell's 64 dots
   std::vector<Recent> recent_;
   bool held_ = false;
   uint32_t colours_[256] = {};  // the registers of the last call
