@@ -481,11 +481,17 @@ TEST(TerminalPicture, OnlyCellsWhoseRegistersChangeAreWorkedOutAgain) {
     }
     frame(0, false);
     EXPECT_EQ(cells, first) << "phase 0 again, cell for cell";
-    // New pixels: every cell again.
+    // The pixels written again: every cell is looked at again, and fitted again only where
+    // what it shows is new.
     const uint64_t before = symbols.CellsWorkedOut();
     frame(0, true);
+    EXPECT_EQ(cells, first) << "the same pixels";
     if (set == SymbolSet::Quadrants) {
-      EXPECT_EQ(symbols.CellsWorkedOut() - before, 68u * 25u);
+      EXPECT_EQ(symbols.CellsWorkedOut(), before) << "their fits known already";
+      for (size_t i = 0; i < pixels.size(); ++i)
+        if (i % 320 < 160) pixels[i] = uint8_t(12 + random() % 4);
+      frame(0, true);
+      EXPECT_EQ(symbols.CellsWorkedOut() - before, 34u * 25u) << "the new static's half";
     }
   }
 }

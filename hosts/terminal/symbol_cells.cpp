@@ -56,6 +56,8 @@ void SymbolCells::Layout(int columns, int rows) {
           }
         pixelFirst_[(size_t(cy) * size_t(columns) + size_t(cx)) * 4 + size_t(q) + 1] = uint32_t(pixelDots_.size());
       }
+  // A fit is known by its sums alone, so a cell's recent fits outlive changes of the pixels.
+  if (!chafa_) recent_.assign(size_t(columns) * size_t(rows), Recent{});
   held_ = false;
 }
 
@@ -78,7 +80,6 @@ void SymbolCells::Hold(const uint8_t* pixels) {
       }
     return;
   }
-  recent_.assign(cellCount, Recent{});
   registerFirst_.assign(cellCount * 4 + 1, 0);
   registerDots_.clear();
   uint32_t slot[256];  // where each register stands among the quadrant's, while it is held

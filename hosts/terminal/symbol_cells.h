@@ -3,9 +3,9 @@
 // The picture is scaled to 8x8 dots a cell, each dot the nearest pixel. The show animates
 // mostly its colour registers, so what a cell holds (which register each dot shows) is worked
 // out only when video memory changes, and a cell is fitted again only when a register it
-// shows has changed, and only when its quadrants' colours have not been seen lately: the
-// twinkling static with its four phases and the lettering come back to the same colours again
-// and again. Half blocks and quadrants are fitted directly from the sums of each quadrant's
+// shows has changed, and only when its quadrants' colours have not been seen lately (also
+// across a change of the pixels): the twinkling static with its four phases and the lettering
+// come back to the same colours again and again. Half blocks and quadrants are fitted directly from the sums of each quadrant's
 // colours; sextants go to chafa.
 #pragma once
 
