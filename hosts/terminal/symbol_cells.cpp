@@ -22,6 +22,12 @@ uint64_t Mixed(uint64_t value) {
   return z ^ (z >> 31);
 }
 
+// A set of the 256 registers, as bits: one more register in it, and whether two sets meet.
+void Include(std::array<uint64_t, 4>& set, unsigned index) { set[index / 64] |= uint64_t(1) << (index % 64); }
+bool Meet(const std::array<uint64_t, 4>& a, const std::array<uint64_t, 4>& b) {
+  return ((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) != 0;
+}
+
 }  // namespace
 
 SymbolCells::SymbolCells(SymbolSet set, ColourDepth depth) : set_(set), depth_(depth) {
@@ -74,7 +80,7 @@ void SymbolCells::Hold(const uint8_t* pixels) {
           for (int dx = 0; dx < kDots; ++dx) {
             const uint8_t index = row[dotX_[size_t(cx * kDots + dx)]];
             dots_[cell * kDots * kDots + size_t(dy * kDots + dx)] = index;
-            uses_[cell][index / 64] |= uint64_t(1) << (index % 64);
+            Include(uses_[cell], index);
           }
         }
       }
@@ -93,7 +99,7 @@ void SymbolCells::Hold(const uint8_t* pixels) {
       if (slot[index] < start || slot[index] >= registerDots_.size() || registerDots_[slot[index]].Of != index) {
         slot[index] = uint32_t(registerDots_.size());
         registerDots_.push_back({index, 0});
-        uses[index / 64] |= uint64_t(1) << (index % 64);
+        Include(uses, index);
       }
       registerDots_[slot[index]].Count += pixelDots_[p].Count;
     }
@@ -112,15 +118,14 @@ void SymbolCells::Draw(const uint8_t* pixels, bool pixelsChanged, const uint32_t
   Registers changed{};
   uint64_t fields[256];
   for (int k = 0; k < 256; ++k) {
-    if (all || colours[k] != colours_[k]) changed[size_t(k / 64)] |= uint64_t(1) << (k % 64);
+    if (all || colours[k] != colours_[k]) Include(changed, unsigned(k));
     fields[k] = ChannelFields(colours[k]);
   }
   std::copy(colours, colours + 256, colours_);
   cells.resize(size_t(columns_) * size_t(rows_));
   ++frame_;
   for (size_t cell = 0; cell < cells.size(); ++cell) {
-    const Registers& uses = uses_[cell];
-    if (!((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) | (uses[3] & changed[3]))) continue;
+    if (!Meet(uses_[cell], changed)) continue;
     if (chafa_)
       ByChafa(cell, colours, cells);
     else
