@@ -17,6 +17,7 @@
 #                 sound device: from execve to the first frame written (strace), the median
 #   ANCHOR=1      then the DOS emulator's yardstick in the same run (bench/dosbox-anchor/run.sh,
 #                 SETTINGS and REPS as it takes them; here SETTINGS defaults to "dummy:auto")
+#                 and each median show's share of a core as a fraction of its steady state
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -72,6 +73,8 @@ run() {  # COLUMNS ROWS COLORTERM REPAINT: REPS shows, the one of median process
   local shares
   shares=$(for l in "${lines[@]}"; do awk '{printf "%.1f%%\n", 100 * ($5 + $6) / $7}' "$l"; done | sort -g | tr '\n' ' ')
   read -r b f span all user sys real < "$chosen"
+  awk -v c="$1" -v r="$2" -v k="$3" -v m="$4" -v u="$user" -v s="$sys" -v t="$real" \
+      'BEGIN { printf "%sx%s %s %s %.4f\n", c, r, k == "truecolor" ? "24-bit" : "256", m, 100 * (u + s) / t }' >> "$work/medians"
   awk -v c="$1" -v r="$2" -v k="$3" -v m="$4" -v b="$b" -v f="$f" -v span="$span" -v all="$all" \
       -v u="$user" -v s="$sys" -v t="$real" -v shares="$shares" 'BEGIN {
     printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.1f%%) | %s|\n",
@@ -115,5 +118,11 @@ fi
 if [ "${ANCHOR:-0}" = 1 ]; then
   echo
   echo "The DOS emulator's yardstick, in the same run:"
-  SETTINGS="${SETTINGS:-dummy:auto}" bash "$root/bench/dosbox-anchor/run.sh"
+  SETTINGS="${SETTINGS:-dummy:auto}" bash "$root/bench/dosbox-anchor/run.sh" | tee "$work/anchor"
+  # Each median show's share of a core against the first setting's steady state.
+  emulator=$(grep -m1 -o 'steady: [^|]*cpu [0-9.]*%' "$work/anchor" | sed 's/.*cpu //; s/%//')
+  if [ -n "$emulator" ] && [ -s "$work/medians" ]; then
+    echo
+    awk -v e="$emulator" '{printf "%s %s %s: %.2f of the emulator'"'"'s %.1f%%\n", $1, $2, $3, $4 / e, e}' "$work/medians"
+  fi
 fi
