@@ -73,10 +73,10 @@ run() {  # COLUMNS ROWS COLORTERM REPAINT: REPS shows, the one of median process
   local shares
   shares=$(for l in "${lines[@]}"; do awk '{printf "%.1f%%\n", 100 * ($5 + $6) / $7}' "$l"; done | sort -g | tr '\n' ' ')
   read -r b f span all user sys real < "$chosen"
-  awk -v c="$1" -v r="$2" -v k="$3" -v m="$4" -v u="$user" -v s="$sys" -v t="$real" \
-      'BEGIN { printf "%sx%s %s %s %.4f\n", c, r, k == "truecolor" ? "24-bit" : "256", m, 100 * (u + s) / t }' >> "$work/medians"
+  # The row, and its median share of a core for the ratio to the emulator at the end.
   awk -v c="$1" -v r="$2" -v k="$3" -v m="$4" -v b="$b" -v f="$f" -v span="$span" -v all="$all" \
-      -v u="$user" -v s="$sys" -v t="$real" -v shares="$shares" 'BEGIN {
+      -v u="$user" -v s="$sys" -v t="$real" -v shares="$shares" -v medians="$work/medians" 'BEGIN {
+    printf "%sx%s %s %s %.4f\n", c, r, k == "truecolor" ? "24-bit" : "256", m, 100 * (u + s) / t >> medians
     printf "| %sx%s | %s | %s | %.2f MB/s | %.1f | %d | %.1f MB | %.2f s in %.1f s (%.1f%%) | %s|\n",
            c, r, k == "truecolor" ? "24-bit" : "256", m, b / span / 1e6, f / span, f ? b / f : 0, all / 1e6,
            u + s, t, 100 * (u + s) / t, shares }'

@@ -34,8 +34,8 @@ if [ -n "$ANCHOR" ] && [ -f "$ANCHOR" ]; then
   echo "DOS emulator anchor:"
   SETTINGS="${SETTINGS:-xvfb:auto dummy:auto}" REPS="$REPS" bash "$ANCHOR" | tee -a "$log"
   # The whole shows' shares of a core against the emulator's steady state in an X window.
-  awk '/^run: status/ { if (match($0, /\(([0-9.]+)% of a core\)/)) { v = substr($0, RSTART + 1, RLENGTH - 13) + 0
-                          lo = n++ ? (v < lo ? v : lo) : v; hi = v > hi ? v : hi } }
-       /^xvfb:auto/ { if (match($0, /steady: [^|]*cpu [0-9.]+%/)) { e = substr($0, RSTART, RLENGTH); sub(/.*cpu /, "", e); e += 0 } }
+  awk '/^run: status/ { v = $0; sub(/% of a core\).*/, "", v); sub(/.*\(/, "", v); v += 0
+                        lo = n++ ? (v < lo ? v : lo) : v; hi = v > hi ? v : hi }
+       /^xvfb:auto/ { e = $0; sub(/.*steady: [^|]*cpu /, "", e); sub(/%.*/, "", e); e += 0 }
        END { if (n && e > 0) printf "wx-owl against the emulator in an X window: %.2f to %.2f of its %.1f%% (whole shows %.2f to %.2f%%)\n", lo / e, hi / e, e, lo, hi }' "$log"
 fi

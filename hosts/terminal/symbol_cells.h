@@ -5,8 +5,8 @@
 // out only when video memory changes, and a cell is fitted again only when a register it
 // shows has changed, and only when its quadrants' colours have not been seen lately (also
 // across a change of the pixels): the twinkling static with its four phases and the lettering
-// come back to the same colours again and again. Half blocks and quadrants are fitted directly from the sums of each quadrant's
-// colours; sextants go to chafa.
+// come back to the same colours again and again. Half blocks and quadrants are fitted directly
+// from the sums of each quadrant's colours; sextants go to chafa.
 #pragma once
 
 #include <array>
