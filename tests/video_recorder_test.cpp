@@ -226,26 +226,33 @@ TEST(VideoRecorder, WhatCannotWorkIsRefusedInOneLineBeforeAnyFile) {
 }
 
 // ffmpeg giving up halfway (a full disc, say): the run hears of it, and neither the file
-// nor its temporary stays.
+// nor its temporary stays. An encoder may end at once, or, as ffmpeg itself does after a
+// failed write, say why, take no more frames and wait for its other input to end: the
+// recorder must not wait for it to take the next frame.
 TEST(VideoRecorder, AnEncoderThatFailsHalfwayLeavesNoFile) {
-  TempDir dir, programs;
-  {
-    std::ofstream fake(programs.File("ffmpeg"));
-    fake << "#!/bin/sh\nhead -c 3000000 >/dev/null\necho 'show.mp4: No space left on device' >&2\nexit 1\n";
+  const char* const fakes[] = {
+      "head -c 3000000 >/dev/null\necho 'show.mp4: No space left on device' >&2\nexit 1\n",
+      "head -c 3000000 >/dev/null\necho 'show.mp4: No space left on device' >&2\n"
+      "timeout 20 cat <&3 >/dev/null || echo 'the recorder never ended the sound' >&2\nexit 1\n",
+  };
+  for (const char* fake : fakes) {
+    SCOPED_TRACE(fake);
+    TempDir dir, programs;
+    std::ofstream(programs.File("ffmpeg")) << "#!/bin/sh\n" << fake;
+    chmod(programs.File("ffmpeg").c_str(), 0755);
+    PathFor searched(programs.Path() + ":/usr/bin:/bin");
+    VideoRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {}, error)) << error;
+    const std::vector<uint32_t> grey(320 * 200, 0x808080);
+    const bool advanced =
+        recorder.AdvanceTo(10'000'000'000, [&](int64_t) { return RecordedPicture{grey.data(), 320, 200}; });
+    EXPECT_FALSE(advanced);
+    EXPECT_LT(recorder.Frames(), 20);
+    EXPECT_FALSE(recorder.Finish(error));
+    EXPECT_EQ(error, "ffmpeg: show.mp4: No space left on device");
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
   }
-  chmod(programs.File("ffmpeg").c_str(), 0755);
-  PathFor searched(programs.Path() + ":/usr/bin:/bin");
-  VideoRecorder recorder;
-  std::string error;
-  ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {}, error)) << error;
-  const std::vector<uint32_t> grey(320 * 200, 0x808080);
-  const bool advanced =
-      recorder.AdvanceTo(10'000'000'000, [&](int64_t) { return RecordedPicture{grey.data(), 320, 200}; });
-  EXPECT_FALSE(advanced);
-  EXPECT_LT(recorder.Frames(), 10);
-  EXPECT_FALSE(recorder.Finish(error));
-  EXPECT_EQ(error, "ffmpeg: show.mp4: No space left on device");
-  EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
 }  // namespace

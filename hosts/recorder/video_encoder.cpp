@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +152,8 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, log_, 2);
   // Its own process group, so that a Ctrl+C meant for us does not end the file early; the
-  // signals as a fresh program has them.
+  // signals as a fresh program has them, but for SIGXFSZ: ignored here, it stays ignored, so
+  // that a file size limit is a failed write that ffmpeg reports, as it does a full disk.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
@@ -231,10 +233,25 @@ void VideoEncoder::WriteFrames() {
   CloseFd(video_);
 }
 
+bool VideoEncoder::FfmpegComplained() const {
+  struct stat st{};
+  return log_ >= 0 && fstat(log_, &st) == 0 && st.st_size > 0;
+}
+
+// While the queue is full, looks every tenth of a second whether ffmpeg has given up. After a
+// failed write of its own (a full disk) ffmpeg says why, takes no more frames and waits for
+// the sound to end, which this side, held up by the frames, would never give it: so the sound
+// is ended here, ffmpeg exits, and the frame being written fails.
 bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
   constexpr size_t kQueued = 12;
+  constexpr std::chrono::milliseconds kLook{100};
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return queue_.size() < kQueued || failed_; });
+  while (!changed_.wait_for(lock, kLook, [&] { return queue_.size() < kQueued || failed_; })) {
+    if (FfmpegComplained()) {
+      failed_ = true;
+      CloseFd(audio_);
+    }
+  }
   if (failed_ || !writer_.joinable()) return false;
   std::vector<uint32_t> frame;
   if (pixels) {
@@ -294,8 +311,9 @@ bool VideoEncoder::Finish(std::string& error) {
     error = "the video was not started";
     return false;
   }
-  StopWriter();
+  // The sound ends first: the writer may be held up by an ffmpeg that waits for it.
   CloseFd(audio_);
+  StopWriter();
   const int status = Wait();
   if (status == 0 && !failed_ && std::rename(temp_.c_str(), path_.c_str()) == 0) {
     temp_.clear();

@@ -49,6 +49,8 @@ class VideoEncoder {
 
  private:
   static bool WriteAll(int fd, const void* data, size_t bytes);
+  // Whether ffmpeg has said anything: at its log level, only that something failed.
+  bool FfmpegComplained() const;
   void WriteFrames();
   void StopWriter();
   // ffmpeg's exit status, or -1 when a signal ended it.
