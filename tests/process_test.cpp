@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -112,6 +113,20 @@ TEST(Processes, TooLittleMemoryIsOneLine) {
   }
 }
 #endif
+
+// A recording ended by a signal (a Ctrl+C, a logout, a kill) takes its unfinished video with
+// it: neither the name asked for nor ffmpeg's hidden file stays in the folder.
+TEST(Processes, ARecordingEndedByASignalLeavesNoFile) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir folder;
+    const Ended run = Shell("cd " + folder.Path() + " && timeout --preserve-status -s " + std::to_string(sig) +
+                            " 1 BIN/wx-owl-capture --seed 1 --key 9000 --video show.mp4");
+    EXPECT_EQ(run.Status, 128 + sig) << run.Err;
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+  }
+}
 
 // A DISPLAY where no X server answers: SDL would fall back to a driver that draws nowhere,
 // and the show would wait for a key nobody can press. There is no window then.

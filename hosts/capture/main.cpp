@@ -6,7 +6,9 @@
 
 #include "app/program.h"
 #include "hosts/capture/capture_host.h"
+#include "hosts/process/ending_signals.h"
 #include "hosts/process/process_start.h"
+#include "hosts/recorder/video_encoder.h"
 
 using namespace wxowl;
 
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
     std::puts("wx-owl-capture " WXOWL_VERSION);
     return 0;
   }
+  // A signal that ends the run takes an unfinished video with it.
+  StartEndingSignals();
+  OnEnding(&RemoveUnfinishedVideos);
   const CaptureResult result = RunCapture(options, RunProgram);
   // Each failure on a line of its own, each line saying whose it is.
   for (size_t at = 0; at < result.Error.size();) {

@@ -10,6 +10,7 @@
 #include "hosts/player/settings.h"
 #include "hosts/process/ending_signals.h"
 #include "hosts/process/process_start.h"
+#include "hosts/recorder/video_encoder.h"
 #include "machine/command_line.h"
 #include "machine/front_end.h"
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     StartEndingSignals();
+    // A recording from the window ends with the program, its unfinished file removed.
+    OnEnding(&RemoveUnfinishedVideos);
     status = Play(argc, argv);
   } catch (const std::exception& e) {
     // Out of memory or threads (a tight RLIMIT_AS, say): one line, not an abort.

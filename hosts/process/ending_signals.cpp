@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <initializer_list>
@@ -15,7 +16,7 @@ namespace {
 
 std::mutex gMutex;
 std::function<void()> gInterrupt;
-std::atomic<void (*)()> gGiveBack{nullptr};
+std::array<std::atomic<void (*)()>, 4> gLast{};
 
 // Every signal whose default action ends the process, but the faults a thread raises on
 // itself (SIGSEGV and the like), which only the thread at fault can take; SIGXFSZ is ignored.
@@ -46,7 +47,8 @@ void StartEndingSignals() {
           continue;
         }
       }
-      if (void (*giveBack)() = gGiveBack.load()) giveBack();
+      for (auto& last : gLast)
+        if (void (*done)() = last.load()) done();
       ::_exit(128 + sig);
     }
   }).detach();
@@ -57,6 +59,11 @@ void OnInterrupt(std::function<void()> interrupt) {
   gInterrupt = std::move(interrupt);
 }
 
-void OnEnding(void (*giveBack)()) { gGiveBack.store(giveBack); }
+void OnEnding(void (*last)()) {
+  for (auto& slot : gLast) {
+    void (*empty)() = nullptr;
+    if (slot.compare_exchange_strong(empty, last) || empty == last) return;
+  }
+}
 
 }  // namespace wxowl

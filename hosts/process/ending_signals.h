@@ -17,7 +17,8 @@ void StartEndingSignals();
 // others).
 void OnInterrupt(std::function<void()> interrupt);
 
-// What gives the terminal back before an end by signal; it must not wait for the terminal.
-void OnEnding(void (*giveBack)());
+// Adds what must be done before an end by signal (the terminal given back, an unfinished
+// file removed), in the order added; each is added once, up to four, and none may wait.
+void OnEnding(void (*last)());
 
 }  // namespace wxowl

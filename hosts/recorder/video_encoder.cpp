@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,34 @@ int HighTempFile() {
   return fd;
 }
 
+// The recordings under way, for an end by signal: ffmpeg, while it is still to be waited
+// for, and the hidden file.
+struct Unfinished {
+  const void* Owner;
+  pid_t Pid;
+  std::string Temp;
+};
+std::mutex gUnfinishedMutex;
+// Never destroyed: a signal may come while the process exits.
+std::vector<Unfinished>& gUnfinished = *new std::vector<Unfinished>;
+
+// What `owner` has under way from now on; no hidden file: nothing.
+void NoteUnfinished(const void* owner, pid_t pid, const std::string& temp) {
+  std::lock_guard lock(gUnfinishedMutex);
+  std::erase_if(gUnfinished, [&](const Unfinished& u) { return u.Owner == owner; });
+  if (!temp.empty()) gUnfinished.push_back({owner, pid, temp});
+}
+
 }  // namespace
+
+void RemoveUnfinishedVideos() {
+  std::lock_guard lock(gUnfinishedMutex);
+  for (const Unfinished& u : gUnfinished) {
+    // ffmpeg first, so that it cannot make the file again.
+    if (u.Pid > 0) kill(u.Pid, SIGKILL);
+    unlink(u.Temp.c_str());
+  }
+}
 
 bool FfmpegAvailable() {
   const char* path = std::getenv("PATH");
@@ -126,6 +154,7 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   umask(mask);
   fchmod(tempFd, 0666 & ~mask);
   close(tempFd);
+  NoteUnfinished(this, -1, temp);
   path_ = path;
   temp_ = temp;
   settings_ = settings;
@@ -176,6 +205,7 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
     Abandon();
     return false;
   }
+  NoteUnfinished(this, pid_, temp_);
   closing_ = false;
   writer_ = std::thread(&VideoEncoder::WriteFrames, this);
   return true;
@@ -285,6 +315,8 @@ void VideoEncoder::StopWriter() {
 }
 
 int VideoEncoder::Wait() {
+  // Once waited for, its process number may go to another process.
+  NoteUnfinished(this, -1, temp_);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -344,6 +376,7 @@ void VideoEncoder::Abandon() {
   if (pid_ >= 0) Wait();
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
+  NoteUnfinished(this, -1, temp_);
   CloseFd(log_);
 }
 

@@ -76,5 +76,8 @@ class VideoEncoder {
 std::string CheckVideoPath(const std::string& path);
 // True when the ffmpeg program is on the PATH.
 bool FfmpegAvailable();
+// For an end by signal: stops the ffmpeg of every recording under way and removes its hidden
+// file, without waiting for any process.
+void RemoveUnfinishedVideos();
 
 }  // namespace wxowl
