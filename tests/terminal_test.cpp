@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -944,6 +945,21 @@ class Pty {
     }
   }
   void Signal(int sig) { ::kill(pid_, sig); }
+  // The names of wx-owl's threads that do not block `sig`.
+  std::vector<std::string> ThreadsTaking(int sig) const {
+    std::vector<std::string> taking;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      const std::string status = ReadFile(task.path() / "status");
+      const size_t blocked = status.find("SigBlk:\t");
+      if (blocked == std::string::npos || std::stoull(status.substr(blocked + 8, 16), nullptr, 16) & (1ull << (sig - 1)))
+        continue;
+      std::string name = ReadFile(task.path() / "comm");
+      name.erase(name.find_last_not_of('\n') + 1);
+      taking.push_back(task.path().filename().string() + " " + name);
+    }
+    return taking;
+  }
   // Waits (up to 5 s) until wx-owl holds SIGINT for its own answer, as it does from its start,
   // and runs its program thread (the main thread, the signals' and the program's at least).
   void WaitUntilRunning() {
@@ -971,6 +987,18 @@ class Pty {
       std::this_thread::sleep_for(10ms);
     } while (std::chrono::steady_clock::now() < end);
     return -1;
+  }
+
+  // The signal that stopped wx-owl within `limit` (reading all it writes meanwhile), else 0.
+  int StopSignal(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      Drain();
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) return WSTOPSIG(status);
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
   }
 
   // Everything written since the last call.
@@ -1022,6 +1050,40 @@ TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
     ASSERT_NE(out.rfind("\x1b[?1049h"), std::string::npos) << "the show never took the screen";
     EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
     EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
+  }
+}
+
+// A stop from outside (SIGTSTP) gives the shell its terminal back before the process stops,
+// whichever of its threads the signal comes to, and SIGCONT takes the screen again. Every
+// thread leaves the stop to the main thread; one that did not would stop the process at
+// once, on the show's screen with its cursor hidden, whenever the signal came to it.
+TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true);
+    pty.WaitUntilRunning();
+    std::this_thread::sleep_for(500ms);
+    pty.Drain();
+    for (const int sig : {SIGTSTP, SIGWINCH})
+      EXPECT_EQ(pty.ThreadsTaking(sig), std::vector<std::string>{}) << "signal " << sig;
+    pty.Signal(SIGTSTP);
+    EXPECT_EQ(pty.StopSignal(2000ms), SIGSTOP) << "stopped without giving the terminal back";
+    EXPECT_TRUE(pty.ModesKept());
+    const std::string stopped = pty.Drain();
+    EXPECT_GT(stopped.rfind("\x1b[?1049l"), stopped.rfind("\x1b[?1049h")) << "stopped on the alternate screen";
+    EXPECT_GT(stopped.rfind("\x1b[?25h"), stopped.rfind("\x1b[?25l")) << "stopped with the cursor hidden";
+    pty.Signal(SIGCONT);
+    std::this_thread::sleep_for(300ms);
+    const std::string resumed = pty.Drain().substr(stopped.size());
+    EXPECT_NE(resumed.find("\x1b[?1049h"), std::string::npos) << "the show did not take the screen again";
+    EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
+    pty.Signal(SIGTERM);
+    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_TRUE(pty.ModesKept());
   }
 }
 

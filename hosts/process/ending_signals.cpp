@@ -35,6 +35,12 @@ sigset_t EndingSet() {
 void StartEndingSignals() {
   const sigset_t set = EndingSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // The thread starts with every signal blocked: a signal it does not wait for (a stop, a
+  // resize) would otherwise take its default action here, behind the back of the thread that
+  // answers it, and a SIGTSTP would stop the process with the terminal still the show's.
+  sigset_t all, mine;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &mine);
   std::thread([set] {
     for (;;) {
       siginfo_t info{};
@@ -52,6 +58,7 @@ void StartEndingSignals() {
       ::_exit(128 + sig);
     }
   }).detach();
+  pthread_sigmask(SIG_SETMASK, &mine, nullptr);
 }
 
 void OnInterrupt(std::function<void()> interrupt) {
