@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/program.h"
 #include "tests/test_support.h"
@@ -307,6 +309,39 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
                                    "--png", "9000000000000:f.png"},
                                   latest, error))
       << error;
+}
+
+// Two outputs into one file would overwrite or garble each other (a trace and a WAV written
+// together, a trace replaced by the screen), so a command line that names one file twice,
+// under any of its names, is refused.
+TEST(CaptureOptions, TwoOutputsIntoOneFileAreRefused) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  std::ofstream(dir.File("taken")) << "x";
+  std::filesystem::create_symlink(dir.File("taken"), dir.File("link"));
+  std::filesystem::create_hard_link(dir.File("taken"), dir.File("second"));
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Says;  // "" for a command line that is good
+  };
+  const Case cases[] = {
+      {{"--trace", dir.File("t"), "--screen", dir.File("t")}, "--trace and --screen name the same file: "},
+      {{"--wav", dir.File("t"), "--trace", dir.File("sub/../t")}, "--trace and --wav name the same file: "},
+      {{"--png", "1:" + dir.File("p.png"), "--png", "2:" + dir.File("./p.png")}, "two --png options name"},
+      {{"--video", dir.File("v.mp4"), "--screen", dir.File("v.mp4")}, "--screen and --video name"},
+      {{"--trace", dir.File("link"), "--wav", dir.File("taken")}, "--trace and --wav name"},
+      {{"--trace", dir.File("second"), "--screen", dir.File("taken")}, "--trace and --screen name"},
+      {{"--trace", dir.File("t"), "--screen", dir.File("s"), "--wav", dir.File("sub/t"), "--png",
+        "1:" + dir.File("taken")},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+    CaptureOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCaptureOptions(c.Args, o, error), !*c.Says);
+    EXPECT_EQ(error.rfind(c.Says, 0), 0u) << error;
+  }
 }
 
 // The executable itself: what a caller of wx-owl-capture sees.
