@@ -23,11 +23,11 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     std::fputs(kCaptureUsage, stdout);
-    return 0;
+    return FinishStandardOutput("wx-owl-capture", 0);
   }
   if (options.Version) {
     std::puts("wx-owl-capture " WXOWL_VERSION);
-    return 0;
+    return FinishStandardOutput("wx-owl-capture", 0);
   }
   // A signal that ends the run takes an unfinished video with it.
   StartEndingSignals();
