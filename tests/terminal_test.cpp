@@ -925,11 +925,13 @@ class Pty {
   }
 
   // wx-owl with the terminal as its standard output, and as its input unless `input` is false.
-  void Start(const std::string& args, const std::string& drive, bool input, const std::string& errors = "/dev/null") {
+  // `ignored`: a signal ignored from the start, as nohup ignores SIGHUP.
+  void Start(const std::string& args, const std::string& drive, bool input, const std::string& errors = "/dev/null",
+             int ignored = 0) {
     pid_ = fork();
     if (pid_ == 0) {
       // As a shell starts a command in the foreground: no signal ignored or blocked.
-      for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+      for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -944,7 +946,10 @@ class Pty {
       ::_exit(127);
     }
   }
-  void Signal(int sig) { ::kill(pid_, sig); }
+  // Only while wx-owl has not been waited for: kill(-1, ...) would signal every process.
+  void Signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
   // The names of wx-owl's threads that do not block `sig`.
   std::vector<std::string> ThreadsTaking(int sig) const {
     std::vector<std::string> taking;
@@ -1050,6 +1055,24 @@ TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
     ASSERT_NE(out.rfind("\x1b[?1049h"), std::string::npos) << "the show never took the screen";
     EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
     EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
+  }
+}
+
+// A signal ignored from the start stays ignored (nohup wx-owl &: the terminal may close).
+TEST(TerminalSignals, ASignalIgnoredFromTheStartStaysIgnored) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true, "/dev/null", sig);
+    pty.WaitUntilRunning();
+    pty.Signal(sig);
+    ASSERT_EQ(pty.Status(500ms, true), -1) << "ended by an ignored signal";
+    pty.Signal(SIGTERM);
+    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_TRUE(pty.ModesKept());
   }
 }
 

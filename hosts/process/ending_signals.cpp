@@ -20,13 +20,18 @@ std::array<std::atomic<void (*)()>, 4> gLast{};
 
 // Every signal whose default action ends the process, but the faults a thread raises on
 // itself (SIGSEGV and the like), which only the thread at fault can take; SIGXFSZ is ignored.
+// A signal ignored from the start stays ignored: nohup's SIGHUP, a background job's SIGINT.
 sigset_t EndingSet() {
   sigset_t set;
   sigemptyset(&set);
+  auto add = [&set](int sig) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+  };
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                   SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
-    sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    add(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) add(sig);
   return set;
 }
 
