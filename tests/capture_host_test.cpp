@@ -168,11 +168,20 @@ TEST(CaptureHost, AFileThatCannotBeWrittenEndsTheRunWithStatus2AndItsReason) {
     const char* Why;
     void (*Aim)(CaptureOptions&, const std::string& path);
     const char* Line;
+    const char* Path;  // /dev/full opens, and takes no byte
+    const char* Reason;
   };
   const Case cases[] = {
-      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "cannot finish the trace "},
-      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "cannot write the screen "},
-      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }, "cannot write "},
+      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "cannot finish the trace ",
+       "/dev/full", ": No space left on device"},
+      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "cannot write the screen ",
+       "/dev/full", ": No space left on device"},
+      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }, "cannot write ", "/dev/full",
+       ": No space left on device"},
+      {"trace into a folder", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; },
+       "cannot write the trace ", "/tmp", ": Is a directory"},
+      {"screen into a folder", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; },
+       "cannot write the screen ", "/tmp", ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Why);
@@ -180,10 +189,10 @@ TEST(CaptureHost, AFileThatCannotBeWrittenEndsTheRunWithStatus2AndItsReason) {
     CaptureOptions options;
     options.DriveC = drive.Path();
     options.ProgramArgs = {"/?"};
-    c.Aim(options, "/dev/full");  // opens, and takes no byte
+    c.Aim(options, c.Path);
     const CaptureResult result = RunCapture(options, RunProgram);
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Error.rfind(c.Line + std::string("/dev/full"), 0), 0u) << result.Error;
+    EXPECT_EQ(result.Error, c.Line + std::string(c.Path) + c.Reason);
   }
   // A trace is written in large blocks: one that fails in the middle is reported too.
   TempDir drive;
@@ -385,7 +394,8 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
   EXPECT_EQ(twice.Status, 2);
   ASSERT_EQ(std::count(twice.Err.begin(), twice.Err.end(), '\n'), 2) << twice.Err;
   EXPECT_EQ(twice.Err.rfind("wx-owl-capture: cannot write /nonexistent/a.png", 0), 0u) << twice.Err;
-  EXPECT_NE(twice.Err.find("\nwx-owl-capture: cannot write the screen /nonexistent/s.json\n"), std::string::npos)
+  EXPECT_NE(twice.Err.find("\nwx-owl-capture: cannot write the screen /nonexistent/s.json: No such file or directory\n"),
+            std::string::npos)
       << twice.Err;
 
   const Exit beyond = RunCaptureBinary("--max-ms 9300000000000 -- /?");

@@ -1,8 +1,10 @@
 #include "hosts/capture/capture_host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -172,11 +174,14 @@ std::optional<std::string> DriveFolder(const CaptureOptions& options) {
   return DriveFolderFromEnvironment();
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
+// Empty, or why the file could not be written.
+std::string WriteText(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  if (!f) return std::strerror(errno);
+  std::string why;
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) why = std::strerror(errno);
+  if (std::fclose(f) != 0 && why.empty()) why = std::strerror(errno);
+  return why;
 }
 
 }  // namespace
@@ -220,7 +225,7 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
   CaptureHost host(options, *video, recorder ? &*recorder : nullptr, std::move(speakerSink));
   if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
     result.Status = 2;
-    result.Error = "cannot write the trace " + options.TracePath;
+    result.Error = "cannot write the trace " + options.TracePath + ": " + host.Trace().Error();
     return result;
   }
   DriveC drive(DriveFolder(options));
@@ -254,8 +259,9 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     if (!recorder->Finish(why)) failures += "cannot write the video " + options.VideoPath + ": " + why + "\n";
   }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + ": " + host.Trace().Error() + "\n";
-  if (!options.ScreenPath.empty() && !WriteText(options.ScreenPath, ScreenJson(VgaView(*video))))
-    failures += "cannot write the screen " + options.ScreenPath + "\n";
+  if (const std::string why = options.ScreenPath.empty() ? "" : WriteText(options.ScreenPath, ScreenJson(VgaView(*video)));
+      !why.empty())
+    failures += "cannot write the screen " + options.ScreenPath + ": " + why + "\n";
   if (!failures.empty()) {
     failures.pop_back();
     result.Error = result.Error.empty() ? failures : result.Error + "\n" + failures;

@@ -120,7 +120,10 @@ TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "w");
-  if (!file_) return false;
+  if (!file_) {
+    error_ = std::strerror(errno);
+    return false;
+  }
   // The lines gather in `pending_` and go out about a megabyte at a time.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   pending_.resize(kFlushBytes);
