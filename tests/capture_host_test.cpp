@@ -302,6 +302,8 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
   // The line names what is wrong.
   const std::pair<std::vector<std::string>, const char*> said[] = {
       {{"--bogus"}, "unknown option --bogus"},
+      {{"--s", "1"}, "ambiguous option --s (--seed, --screen, --size)"},
+      {{"--v=x.mp4"}, "ambiguous option --v (--version, --video)"},
       {{"--trace"}, "--trace needs a value"},
       {{"--trace", ""}, "bad value for --trace: "},
       {{"--max-ms", "9300000000000"}, "bad value for --max-ms: 9300000000000"},

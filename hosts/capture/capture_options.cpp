@@ -216,6 +216,17 @@ std::string SharedOutput(const CaptureOptions& o) {
 constexpr int kFirstRow = 256;  // getopt_long's value for row i is kFirstRow + i, clear of short options
 constexpr int kHelpRow = 0;  // -h is --help
 
+// The options a shortened word could stand for, when it is more than one: "" otherwise.
+std::string Candidates(std::string_view word) {
+  if (!word.starts_with("--")) return {};
+  const std::string_view given = word.substr(2, word.find('=') - 2);
+  std::string names;
+  int count = 0;
+  for (const OptionRow& row : kOptionRows)
+    if (std::string_view(row.Name).starts_with(given)) names += (count++ ? ", --" : "--") + std::string(row.Name);
+  return count > 1 ? names : "";
+}
+
 std::string Named(int value) {
   if (value >= kFirstRow) return std::string("--") + kOptionRows[value - kFirstRow].Name;
   return std::string("-") + char(value);
@@ -264,9 +275,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       return false;
     }
     if (value == '?') {
-      error = optopt >= kFirstRow ? Named(optopt) + " takes no value"
-              : optopt != 0       ? "unknown option " + Named(optopt)
-                                  : "unknown option " + words[size_t(optind - 1)];
+      const std::string& word = words[size_t(optind - 1)];
+      const std::string candidates = optopt == 0 ? Candidates(word) : "";
+      error = optopt >= kFirstRow     ? Named(optopt) + " takes no value"
+              : optopt != 0          ? "unknown option " + Named(optopt)
+              : !candidates.empty()  ? "ambiguous option " + word.substr(0, word.find('=')) + " (" + candidates + ")"
+                                     : "unknown option " + word;
       return false;
     }
     if (value == 'h') value = kFirstRow + kHelpRow;
