@@ -675,6 +675,8 @@ TEST_F(WindowRun, EndingSignalsEndWith128PlusTheirNumber) {
     window_ = 0;
     Start();
     SleepUntil(1000ms);
+    // A start that failed leaves no process: kill(-1, ...) would signal every process.
+    ASSERT_GT(pid_, 0);
     ::kill(pid_, sig);
     EXPECT_EQ(Exit(3000ms), 128 + sig);
   }
