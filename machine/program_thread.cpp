@@ -1,9 +1,8 @@
 #include "machine/program_thread.h"
 
-#include <pthread.h>
-
 #include <chrono>
 
+#include "os/threads.h"
 
 namespace wxowl {
 
@@ -26,7 +25,7 @@ ProgramThread::~ProgramThread() {
 void ProgramThread::Start() {
   thread_ = std::thread([this] {
     // Named, so that profiles and the benchmark tell it apart from the host's threads.
-    pthread_setname_np(pthread_self(), "program");
+    NameThisThread("program");
     try {
       entry_(machine_, video_);
     } catch (const ProgramEnd& end) {

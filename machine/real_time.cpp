@@ -1,6 +1,6 @@
 #include "machine/real_time.h"
 
-#include <sys/prctl.h>
+#include "os/threads.h"
 
 namespace wxowl {
 
@@ -9,7 +9,7 @@ RealTime::RealTime() : start_(Clock::now()) {
   // this clock (a front-end's main thread, making its ProgramThread), not to the one that
   // sleeps: the program thread gets it because that main thread starts it afterwards, and a
   // new thread inherits its creator's slack. So do the threads the front-end starts later.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  AskPreciseTimers();
 }
 
 double RealTime::NowMs() const {

@@ -1,10 +1,11 @@
 #include "hosts/sound/speaker_audio.h"
 
 #include <dlfcn.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "os/threads.h"
 
 namespace wxowl {
 
@@ -74,7 +75,7 @@ void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
 }
 
 void SpeakerAudio::Control() {
-  pthread_setname_np(pthread_self(), "speaker");
+  NameThisThread("speaker");
   engine_.emplace();
   // SDL's search for a sound card (about 100 ms when there is none) runs here, off the path
   // to the first frame.
