@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -121,19 +122,30 @@ fs::path ActualPath(const fs::path& reference) {
   return reference.parent_path() / (reference.stem().string() + "-ACTUAL" + reference.extension().string());
 }
 
+// WXOWL_UPDATE_GOLDEN=1: every reference that is missing or differs is written anew in place.
+bool Updating() {
+  const char* update = std::getenv("WXOWL_UPDATE_GOLDEN");
+  return update && std::string_view(update) == "1";
+}
+
 // A missing reference is written and fails; a mismatch is saved as NAME-ACTUAL.EXT and fails.
+// When updating, both write the reference itself and pass.
 template <typename Same, typename Save>
 void CompareWithReference(const fs::path& reference, Same same, Save save) {
   std::error_code ec;
   if (!fs::exists(reference)) {
     fs::create_directories(reference.parent_path(), ec);
     save(reference);
-    ADD_FAILURE() << "no reference yet: wrote " << reference << "; look at it and commit it";
+    if (Updating()) std::cout << "wrote " << reference << "\n";
+    else ADD_FAILURE() << "no reference yet: wrote " << reference << "; look at it and commit it";
     return;
   }
   const std::string difference = same(reference);
-  if (difference.empty()) {
-    fs::remove(ActualPath(reference), ec);
+  if (difference.empty() || Updating()) fs::remove(ActualPath(reference), ec);
+  if (difference.empty()) return;
+  if (Updating()) {
+    save(reference);
+    std::cout << "rewrote " << reference << " (" << difference << ")\n";
     return;
   }
   save(ActualPath(reference));
@@ -146,8 +158,12 @@ void CompareText(const std::string& name, const std::string& actual) {
       kGoldenDir / name,
       [&](const fs::path& reference) -> std::string {
         const std::string expected = ReadFile(reference);
-        EXPECT_EQ(expected, actual);
-        return expected == actual ? "" : "see above";
+        if (expected == actual) return "";
+        if (!Updating()) {
+          EXPECT_EQ(expected, actual);
+        }
+        const auto first = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first;
+        return "from line " + std::to_string(std::count(expected.begin(), first, '\n') + 1);
       },
       [&](const fs::path& path) { std::ofstream(path, std::ios::binary) << actual; });
 }
