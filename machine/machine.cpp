@@ -83,10 +83,20 @@ void Machine::SeedRandom() {
   Emit(ServiceEvent(EventOp::SeedRandom));
 }
 
+// A number in 0..n-1 from the generator's 32-bit outputs, by a rule of this program's own:
+// std::uniform_int_distribution maps them as each standard library sees fit. An output in
+// the last, incomplete block of n (x >= 2^32 - 2^32 mod n) is drawn again; the result is
+// x mod n. The engine's seeding and outputs are the standard's, so one seed gives one show
+// with every library. n == 0 draws nothing and gives 0.
 uint16_t Machine::RandomBelow(uint16_t n) {
   host_.Checkpoint(*this);
   uint16_t result = 0;
-  if (n > 0) result = uint16_t(std::uniform_int_distribution<uint32_t>(0, n - 1u)(random_));
+  if (n > 0) {
+    const uint64_t limit = (uint64_t(1) << 32) - (uint64_t(1) << 32) % n;
+    uint64_t x = random_();
+    while (x >= limit) x = random_();
+    result = uint16_t(x % n);
+  }
   Emit(ServiceEvent(EventOp::RandomBelow).Int("n", n).Int("result", result));
   return result;
 }

@@ -171,6 +171,22 @@ TEST_F(ConsoleFixture, TonesOf18HzAndBelowLeaveTheSpeakerAsItWas) {
   EXPECT_EQ(rig.Host.Tones, (std::vector<uint16_t>{1000, 19, 0}));
 }
 
+// The numbers hold with every standard library: mt19937's outputs are the standard's, and
+// the mapping to 0..n-1 is the machine's own. Seed 1 gives the outputs 1791095845,
+// 4282876139, 3093770124, 4005303368, 491263, 550290313, each taken mod n; n == 0 draws none.
+TEST_F(ConsoleFixture, RandomBelowIsAnOutputModNRedrawnInTheLastIncompleteBlock) {
+  machine.SeedRandom();
+  const std::pair<uint16_t, uint16_t> draws[] = {{0, 0},       {2, 1}, {25, 14},    {80, 44},
+                                                 {5000, 3368}, {1, 0}, {65535, 58453}};
+  for (const auto& [n, result] : draws) EXPECT_EQ(machine.RandomBelow(n), result) << "below " << n;
+
+  // Seed 91519's first output, 4294954067, lies in the last, incomplete block of 65175 (from
+  // 4294902150 on): it is drawn again, and the second, 4111441516, gives 6991, not 51917.
+  rig.Host.Seed = 91519;
+  machine.SeedRandom();
+  EXPECT_EQ(machine.RandomBelow(65175), 6991);
+}
+
 TEST_F(ConsoleFixture, KeyWithoutCharacterIsZeroThenItsScanCode) {
   // An extended key takes one place in the buffer, like any other keystroke.
   EXPECT_TRUE(machine.Keyboard().Push(0, 59));
