@@ -7,6 +7,18 @@ var WxOwl = (function () {
   const status = $('status');
   let running = false;
 
+  // Calls a browser API that may be missing, throw, or give a promise that rejects: its value,
+  // or null when it threw; a rejection is caught, so nothing reaches the page uncaught.
+  function attempt(f) {
+    try {
+      const value = f();
+      if (value && typeof value.catch === 'function') value.catch(() => {});
+      return value === undefined ? null : value;
+    } catch (e) {
+      return null;
+    }
+  }
+
   // The command line: the query string, decoded (index.html?%2F%3F runs /?).
   const query = location.search.slice(1);
   let commandLine = query;
@@ -61,18 +73,16 @@ var WxOwl = (function () {
   let muted = false;
   function startSound() {
     if (audio) {
-      if (audio.ctx.state === 'suspended') audio.ctx.resume();
+      if (audio.ctx.state === 'suspended') attempt(() => audio.ctx.resume());
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
-    let ctx;
-    try {
-      ctx = new Context({sampleRate: RATE});
-    } catch (e) {
-      ctx = new Context();
-    }
-    const gain = ctx.createGain();
+    // Some browsers refuse a chosen rate; then the context's own, and else no sound at all.
+    const ctx = attempt(() => new Context({sampleRate: RATE})) || attempt(() => new Context());
+    if (!ctx) return;
+    const gain = attempt(() => ctx.createGain());
+    if (!gain) return;
     gain.gain.value = muted ? 0 : 1;
     gain.connect(ctx.destination);
     audio = {ctx, gain, origin: null};
@@ -86,12 +96,14 @@ var WxOwl = (function () {
       audio.origin = ctx.currentTime + LATENCY - (at + samples.length) / RATE;
       when = audio.origin + at / RATE;
     }
-    const buffer = ctx.createBuffer(1, samples.length, RATE);
-    buffer.copyToChannel(samples, 0);
-    const source = ctx.createBufferSource();
-    source.buffer = buffer;
-    source.connect(audio.gain);
-    source.start(when);
+    attempt(() => {
+      const buffer = ctx.createBuffer(1, samples.length, RATE);
+      buffer.getChannelData(0).set(samples);
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.gain);
+      source.start(when);
+    });
   }
   const muteButton = $('mute');
   muteButton.addEventListener('click', (e) => {
@@ -103,12 +115,20 @@ var WxOwl = (function () {
     startSound();
   });
 
+  // The storage estimate for drive C's sizes, once: null when the browser has none, gives no
+  // numbers, fails or keeps no answer within ESTIMATE_MS (then drive C is the page's memory).
+  const ESTIMATE_MS = 1000;
   let estimate = null;
   function storage() {
     if (!estimate)
-      estimate = navigator.storage && navigator.storage.estimate
-        ? navigator.storage.estimate().catch(() => null)
-        : Promise.resolve(null);
+      estimate = new Promise((resolve) => {
+        setTimeout(() => resolve(null), ESTIMATE_MS);
+        const asked = attempt(() => navigator.storage.estimate());
+        if (!asked || typeof asked.then !== 'function') return resolve(null);
+        const size = (n) => typeof n === 'number' && n >= 0 && n <= Number.MAX_SAFE_INTEGER;
+        asked.then((e) => resolve(e && size(e.quota) && size(e.usage) ? {quota: e.quota, usage: e.usage} : null),
+          () => resolve(null));
+      });
     return estimate;
   }
 
@@ -188,13 +208,15 @@ var WxOwl = (function () {
     unchanged = 0;
     requestAnimationFrame(frame);
   }
-  new ResizeObserver(() => {
+  const resized = () => {
     stale = WxOwl.firstFrameMs !== null;
-  }).observe(screen);
+  };
+  if (window.ResizeObserver) new ResizeObserver(resized).observe(screen);
+  else addEventListener('resize', resized);
 
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) attempt(() => document.exitFullscreen());
+    else attempt(() => stage.requestFullscreen());
   }
   stage.addEventListener('click', () => {
     startSound();

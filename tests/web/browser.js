@@ -84,13 +84,15 @@ class Browser {
     return new Promise((resolve, reject) => this.pending.set(id, {resolve, reject, method}));
   }
 
-  // A new tab at `url`, resolved once its load event has fired.
-  async open(url) {
+  // A new tab at `url`, resolved once its load event has fired; `before` is script that runs in
+  // every document of the tab ahead of the page's own (stubs of browser APIs).
+  async open(url, {before = null} = {}) {
     // A window of its own, so that the page is visible and its frames and timers run at full pace.
     const {targetId} = await this.send('Target.createTarget', {url: 'about:blank', newWindow: true});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
     const page = new Page(this, sessionId);
     await Promise.all(['Page.enable', 'Runtime.enable', 'Log.enable'].map((m) => page.send(m)));
+    if (before) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: before});
     const loaded = page.once('Page.loadEventFired');
     await page.send('Page.navigate', {url});
     await loaded;
@@ -172,6 +174,18 @@ class Page {
     await this.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...base});
     if (key.length === 1 && !(modifiers & 2)) await this.send('Input.dispatchKeyEvent', {type: 'char', text: key, ...base});
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', ...base});
+  }
+
+  // A click of the left button at the middle of the element `selector`.
+  async click(selector) {
+    const {x, y} = await this.middle(selector);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await this.send('Input.dispatchMouseEvent', {type, x, y, button: 'left', clickCount: 1});
+  }
+
+  async middle(selector) {
+    return this.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()`);
   }
 
   // A screenshot of the element `selector` as {width, height, pixels (RGBA), png}.

@@ -108,4 +108,50 @@ describe('the page', {concurrency: true}, () => {
     await page.waitFor('document.body.dataset.exitStatus === "255"', 15000, 'the break to end the run');
     assertClean(page);
   });
+
+  // Browser APIs that hang, throw or reject where the page calls them: the page goes on, with
+  // nothing uncaught. Each stub runs before the page's own script.
+  const SKEW_STORAGE = [
+    ['an estimate that never settles', 'navigator.storage.estimate = () => new Promise(() => {});'],
+    ['an estimate that throws', 'navigator.storage.estimate = () => { throw new Error("no estimate"); };'],
+    ['an estimate that rejects', 'navigator.storage.estimate = () => Promise.reject(new Error("no estimate"));'],
+    ['an estimate of no numbers', 'navigator.storage.estimate = async () => ({quota: "lots", usage: -1});'],
+    ['no storage at all', 'Object.defineProperty(Navigator.prototype, "storage", {get: () => undefined});'],
+  ];
+  for (const [name, stub] of SKEW_STORAGE)
+    test(`SKEW with ${name}: the page's memory as drive C, and its report`, async () => {
+      const page = await browser.open(server.url + 'index.html?%2F%3F', {before: stub});
+      await page.waitFor('document.body.dataset.exitStatus === "0"', 10000, 'SKEW to end with status 0');
+      assert.match(await page.eval('document.getElementById("status").textContent'), /has ended \(exit status 0\)/);
+      assertClean(page);
+    });
+
+  const SHOW_APIS = [
+    ['no sound and no full screen: both throw',
+      `window.AudioContext = function () { throw new Error("no audio"); };
+       Element.prototype.requestFullscreen = function () { throw new Error("no full screen"); };`],
+    ['sound that will not resume, full screen that rejects on the way in and out',
+      `window.AudioContext = class extends AudioContext {
+         get state() { return "suspended"; }
+         resume() { return Promise.reject(new Error("no resume")); }
+       };
+       Element.prototype.requestFullscreen = function () { return Promise.reject(new Error("no full screen")); };
+       let full = false;
+       Object.defineProperty(Document.prototype, "fullscreenElement", {get: () => (full = !full) ? null : document.body});
+       Document.prototype.exitFullscreen = function () { return Promise.reject(new Error("no way out")); };`],
+    ['an old full screen API that returns nothing',
+      'Element.prototype.requestFullscreen = function () { return undefined; };'],
+  ];
+  for (const [name, stub] of SHOW_APIS)
+    test(`the show with ${name}: keys, clicks and full screen go on, nothing uncaught`, async () => {
+      const page = await browser.open(server.url + 'index.html#autoplay', {before: stub});
+      await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
+      await page.key('F11', 'F11');
+      await page.key('Enter', 'Enter', 1 /* Alt */);
+      await page.key('F11', 'F11');
+      await page.click('#screen');
+      await page.key('KeyC', 'c', 2);
+      await page.waitFor('document.body.dataset.exitStatus === "255"', 15000, 'the break to end the run');
+      assertClean(page);
+    });
 });
