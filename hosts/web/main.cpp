@@ -2,6 +2,7 @@
 // line from the page's query string. The page (web_library.js, page.js) calls the functions below.
 #include <emscripten.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,30 @@ using namespace wxowl;
 
 namespace {
 
-WebHost* host = nullptr;
+std::string commandTail;
+// The machine of the latest run; it stays after the run, for its last screen.
+std::unique_ptr<WebHost> host;
 bool running = false;
 
 }  // namespace
 
 extern "C" {
+
+// Runs the program from its start on a fresh machine (drive C and its files stay), to its end.
+// The page calls it for the first run and for every run again, after the last has ended.
+EMSCRIPTEN_KEEPALIVE void wxowl_run() {
+  static WebDrive drive;
+  host = std::make_unique<WebHost>(RunProgram, drive, commandTail);
+  running = true;
+  const int status = host->Run();
+  running = false;
+  wxowl_ended(status, host->FailureLine().c_str());
+}
+
+// Ends the run as its present wait is over; the page then cuts the wait short.
+EMSCRIPTEN_KEEPALIVE void wxowl_stop() {
+  if (running) host->Stop();
+}
 
 // Where the page writes the KeyboardEvent.code of a key before wxowl_key.
 EMSCRIPTEN_KEEPALIVE char* wxowl_key_name() {
@@ -67,15 +86,18 @@ EMSCRIPTEN_KEEPALIVE void wxowl_pump_sound() {
   if (host) host->PumpSound();
 }
 
+// What the text page shows, as lines of UTF-8 text (ScreenText), NUL-terminated; valid until
+// the next call.
+EMSCRIPTEN_KEEPALIVE const char* wxowl_text() {
+  static std::string text;
+  text = host ? host->Text() : std::string();
+  return text.c_str();
+}
+
 }  // extern "C"
 
+// Keeps the command line for every run; the page starts the runs (wxowl_run).
 int main(int argc, char** argv) {
-  static WebDrive drive;
-  static WebHost web(RunProgram, drive, CommandTail(std::vector<std::string>(argv + 1, argv + argc)));
-  host = &web;
-  running = true;
-  const int status = web.Run();
-  running = false;
-  wxowl_ended(status, web.FailureLine().c_str());
-  return status;
+  commandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
+  return 0;
 }

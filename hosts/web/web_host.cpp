@@ -6,6 +6,7 @@
 
 #include "display/vga_timing.h"
 #include "hosts/web/web_page.h"
+#include "hosts/web/web_text.h"
 
 namespace wxowl {
 
@@ -44,13 +45,17 @@ void WebHost::Delay(uint16_t ms) {
   const double deadline = clock_.Delay(NowMs(), ms);
   PumpSound();
   wxowl_sleep_until(startMs_ + deadline);
+  if (stopped_) throw ProgramEnd{kStopped};
 }
 
 void WebHost::PayCopy(uint32_t bytes) {
   if (clock_.Owe(bytes)) Delay(0);
 }
 
-void WebHost::WaitForKey(Machine&) { wxowl_wait_key(); }
+void WebHost::WaitForKey(Machine&) {
+  wxowl_wait_key();
+  if (stopped_) throw ProgramEnd{kStopped};
+}
 
 void WebHost::Speaker(bool on, uint16_t hz) {
   engine_.SetTone(NowMs() * SpeakerEngine::kSampleRate / 1000, on ? hz : 0);
@@ -70,6 +75,8 @@ void WebHost::PumpSound() {
     if (!silent) wxowl_play(block_.data(), kSoundBlock, double(at));
   }
 }
+
+std::string WebHost::Text() const { return ScreenText(video_); }
 
 bool WebHost::Frame(double pageMs) {
   const uint64_t vgaFrame = VgaFrameAt(int64_t((pageMs - startMs_) * 1e6));

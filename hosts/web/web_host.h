@@ -27,6 +27,10 @@ class WebHost final : private MachineHost {
   // From the page, between the program's waits.
   void PushKey(uint8_t code, uint8_t scan);
   void Break();
+  // Ends the run as its present wait is over (the page cuts the wait short), for a run that
+  // starts over; Run() then gives kStopped.
+  void Stop() { stopped_ = true; }
+  static constexpr int kStopped = -1;
   // Takes the adapter's picture at page time `pageMs`; true when it differs from the last.
   bool Frame(double pageMs);
   // The last picture as RGBA bytes, Width() x Height().
@@ -35,6 +39,8 @@ class WebHost final : private MachineHost {
   int Height() const { return snapshot_.Height(); }
   // Renders the speaker up to the present and hands the page every whole block.
   void PumpSound();
+  // What the text page shows, as text (ScreenText).
+  std::string Text() const;
 
  private:
   double NowMs() override;
@@ -55,6 +61,7 @@ class WebHost final : private MachineHost {
   ScreenSnapshot snapshot_;
   std::vector<uint32_t> rgba_;
   std::string failureLine_;
+  bool stopped_ = false;
 };
 
 }  // namespace wxowl

@@ -18,7 +18,7 @@ mergeInto(LibraryManager.library, {
   },
   wxowl_storage: function (quota, usage) {
     return Asyncify.handleSleep(function (wakeUp) {
-      WxOwl.storage().then(function (estimate) {
+      WxOwl.storage(function (estimate) {
         if (!estimate) return wakeUp(0);
         HEAPF64[quota >> 3] = estimate.quota;
         HEAPF64[usage >> 3] = estimate.usage;

@@ -8,11 +8,18 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json'};
 
-// Serves `root` on a free port of 127.0.0.1; resolves to {url, close}.
+// Serves `root` on a free port of 127.0.0.1; resolves to {url, close, down}. While `down` is
+// true every request is dropped unanswered, as when the network has gone.
 function serve(root) {
+  const site = {down: false};
   const server = http.createServer((req, res) => {
+    if (site.down) {
+      req.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -22,10 +29,13 @@ function serve(root) {
     res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
     fs.createReadStream(file).pipe(res);
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(Object.assign(site, {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((done) => server.close(done)),
-  })));
+    close: () => new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections();
+    }),
+  }))));
 }
 
 class Browser {
@@ -85,14 +95,16 @@ class Browser {
   }
 
   // A new tab at `url`, resolved once its load event has fired; `before` is script that runs in
-  // every document of the tab ahead of the page's own (stubs of browser APIs).
-  async open(url, {before = null} = {}) {
+  // every document of the tab ahead of the page's own (stubs of browser APIs); `phone` makes
+  // the tab a phone's screen of that size ({width, height}) with touch.
+  async open(url, {before = null, phone = null} = {}) {
     // A window of its own, so that the page is visible and its frames and timers run at full pace.
     const {targetId} = await this.send('Target.createTarget', {url: 'about:blank', newWindow: true});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
     const page = new Page(this, sessionId);
     await Promise.all(['Page.enable', 'Runtime.enable', 'Log.enable'].map((m) => page.send(m)));
     if (before) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: before});
+    if (phone) await page.phone(phone);
     const loaded = page.once('Page.loadEventFired');
     await page.send('Page.navigate', {url});
     await loaded;
@@ -174,6 +186,21 @@ class Page {
     await this.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...base});
     if (key.length === 1 && !(modifiers & 2)) await this.send('Input.dispatchKeyEvent', {type: 'char', text: key, ...base});
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', ...base});
+  }
+
+  // The tab as a phone's screen of this size, at two device pixels a CSS pixel, with touch.
+  async phone({width, height}) {
+    await this.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor: 2, mobile: true});
+    await this.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  }
+
+  // A finger on the middle of the element `selector`: a tap, or a swipe of `dy` pixels.
+  async tap(selector, dy = 0) {
+    const {x, y} = await this.middle(selector);
+    await this.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
+    for (let step = 1; dy && step <= 5; ++step)
+      await this.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x, y: y + dy * step / 5}]});
+    await this.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   }
 
   // A click of the left button at the middle of the element `selector`.

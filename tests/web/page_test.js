@@ -1,5 +1,7 @@
-// The site in headless Chromium: what a person sees in the static stretch and after a key,
-// SKEW from the query string, Ctrl+C as Ctrl-Break, and nothing thrown or logged as an error.
+// The site in headless Chromium: the start gate, what a person sees in the static stretch and
+// after a key or a tap, on a desktop and on a phone; run again; SKEW from the query string and
+// its report as text; Ctrl+C as Ctrl-Break; the controls by keyboard; a second visit with no
+// network; browser APIs that hang or fail; and nothing thrown or logged as an error anywhere.
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -54,47 +56,124 @@ function assertClean(page) {
   assert.deepStrictEqual(page.errors, [], 'the page threw or logged errors');
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Waits until the screenshot of the picture meets `test`; gives that screenshot.
+async function waitForShot(page, test, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const s = await page.shot('#screen');
+    if (test(s)) return s;
+    assert.ok(Date.now() < end, `timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+const glowing = (s) => share(region(s, 0.3, 0.1, 0.7, 0.8), green) > 0.01;
+const washedRed = (s) => share(region(s, 0, 0, 1, 1), red) > 0.05;
+const text = (page) => page.eval('document.getElementById("text").innerText');
+const box = (page, selector) => page.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+  return {x: r.x, y: r.y, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight}; })()`);
+
+// The picture lies whole in the viewport, 4:3.
+async function assertWholePicture(page) {
+  const b = await box(page, '#screen');
+  assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= b.vw + 0.5 && b.y + b.height <= b.vh + 0.5,
+    `the picture ${JSON.stringify(b)} lies in the viewport`);
+  assert.ok(Math.abs(b.width / b.height - 4 / 3) < 0.01, 'the picture is 4:3');
+}
+
 describe('the page', {concurrency: true}, () => {
-  test('the show: static over the face, the glow, and a key moves it on to the red', async () => {
-    const page = await browser.open(server.url + 'index.html');
+  test('a phone: the gate and its warning, a tap starts the show, a tap moves it on, to its end', async () => {
+    // No element full screen, as in a phone's browser that has none: the button fills the page.
+    const page = await browser.open(server.url + 'index.html', {phone: {width: 390, height: 844},
+      before: 'delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;'});
+    await page.waitFor('WxOwl.ready', 5000, 'the module');
+    await page.eval('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+    assert.match(await page.eval('document.getElementById("gate").innerText'), /Photosensitivity warning[^]*Tap, click or press a key to start/);
+    assert.deepStrictEqual(await page.eval('[WxOwl.runs, WxOwl.firstFrameMs]'), [0, null], 'nothing runs or is drawn before the tap');
+    fs.writeFileSync(path.join(shots, 'phone-gate.png'), Buffer.from((await page.send('Page.captureScreenshot')).data, 'base64'));
+    await assertWholePicture(page);
+
+    await page.tap('#stage');
+    await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame after the tap');
+    assert.strictEqual(await page.eval('document.getElementById("gate").hidden'), true, 'the gate has gone');
+    // A swipe and a double tap on the picture neither scroll nor zoom the page.
+    await page.tap('#stage', -300);
+    await page.tap('#stage');
+    await page.tap('#stage');
+    assert.deepStrictEqual(await page.eval('[scrollY, visualViewport.scale]'), [0, 1], 'the page stays put');
+
+    await waitForShot(page, glowing, 15000, 'the glow');
+    await page.tap('#stage');
+    await waitForShot(page, washedRed, 4000, 'the tap to bring the red');
+    await shot(page, 'phone-red');
+
+    // Sideways: still the whole picture. Full screen fills the viewport, and goes back.
+    await page.phone({width: 844, height: 390});
+    await assertWholePicture(page);
+    await page.tap('#fullscreen');
+    const filled = await box(page, '#player');
+    assert.deepStrictEqual([filled.x, filled.y, filled.width, filled.height], [0, 0, 844, 390], 'full screen fills the viewport');
+    assert.strictEqual(await page.eval('document.getElementById("fullscreen").getAttribute("aria-pressed")'), 'true');
+    await page.tap('#fullscreen');
+    assert.ok((await box(page, '#player')).height < 390, 'and goes back');
+    await page.phone({width: 390, height: 844});
+
+    await page.waitFor('document.body.dataset.exitStatus === "0"', 30000, 'the show to end with status 0');
+    assert.match(await text(page), /Type WX-OWL \/\? to check out an elite utility/, 'the farewell is in the page as text');
+    await shot(page, 'phone-end');
+    assertClean(page);
+  });
+
+  test('#autoplay: static over the face, the glow, and a key moves it on to the red', async () => {
+    const page = await browser.open(server.url + 'index.html#autoplay');
     assert.match(await page.eval('document.title'), /WX-OWL/);
     await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
-    await new Promise((r) => setTimeout(r, 2000));
+    assert.strictEqual(await page.eval('document.getElementById("gate").hidden'), true, 'no gate');
+    await sleep(2000);
 
     const still = await shot(page, 'static');
     const face = region(still, 0.3, 0.1, 0.7, 0.8);
     assert.strictEqual(share(face, staticGrey), 1, 'the face shows only the static greys');
     assert.ok(new Set(face.map((p) => p.join())).size >= 4, 'the static twinkles in several greys');
     assert.ok(share(region(still, 0, 0, 0.2, 0.8), green) > 0.1, 'the left panel is lettered in green');
+    await assertWholePicture(page);
 
     // The glow follows the static stretch: a green band comes into the face.
-    const end = Date.now() + 15000;
-    for (;;) {
-      const s = await page.shot('#screen');
-      if (share(region(s, 0.3, 0.1, 0.7, 0.8), green) > 0.01) break;
-      assert.ok(Date.now() < end, 'the glow never came');
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    await waitForShot(page, glowing, 15000, 'the glow');
     await shot(page, 'glow');
     await page.key('Space', ' ');
-    const reds = Date.now() + 4000;
-    for (;;) {
-      const s = await page.shot('#screen');
-      if (share(region(s, 0, 0, 1, 1), red) > 0.05) break;
-      assert.ok(Date.now() < reds, 'the key did not bring the red');
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await waitForShot(page, washedRed, 4000, 'the key to bring the red');
     await shot(page, 'after-key');
     assert.strictEqual(await page.eval('document.body.dataset.exitStatus ?? null'), null, 'the show runs on');
     assertClean(page);
   });
 
-  test('SKEW from the query string: its blue title row, and the page says the program ended', async () => {
-    const page = await browser.open(server.url + 'index.html?%2F%3F');
+  test('run again: the show starts over from the static, without a reload, and plays on', async () => {
+    const page = await browser.open(server.url + 'index.html#autoplay');
+    await waitForShot(page, glowing, 20000, 'the glow');
+    await page.eval('window.sameDocument = true');
+    await page.click('#again');
+    await page.waitFor('WxOwl.runs === 2', 2000, 'the second run');
+    await sleep(300);
+    const again = await shot(page, 'run-again');
+    assert.strictEqual(share(region(again, 0.3, 0.1, 0.7, 0.8), staticGrey), 1, 'the face is back in the static');
+    await waitForShot(page, glowing, 20000, 'the glow of the second show');
+    await page.key('Enter', 'Enter');
+    await waitForShot(page, washedRed, 4000, 'the key to bring the red');
+    assert.strictEqual(await page.eval('window.sameDocument'), true, 'no reload');
+    assertClean(page);
+  });
+
+  test('SKEW from the query string: its blue title row, its report as text, and the line that it ended', async () => {
+    const page = await browser.open(server.url + 'index.html?%2F%3F#autoplay');
     await page.waitFor('document.body.dataset.exitStatus === "0"', 10000, 'SKEW to end with status 0');
     assert.match(await page.eval('document.getElementById("status").textContent'), /has ended \(exit status 0\)/);
+    const report = await text(page);
+    assert.match(report, /SKEW v1\.0[^]*Drive C: \d+ megabytes of files[^]*DeOptimization complete\./);
+    assert.match(report, /C:\\\$\$\$\$\$\$\$\$\.\$\$\$ over and over\./, 'code page 437 text, every row');
     await page.waitFor('WxOwl.firstFrameMs !== null', 2000, 'a frame');
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
     const s = await shot(page, 'skew');
     assert.ok(share(region(s, 0, 0.005, 1, 0.035), blue) > 0.6, 'row 1 is white on blue');
     assert.strictEqual(share(region(s, 0, 0.05, 1, 1), blue), 0, 'no other row is blue');
@@ -102,11 +181,64 @@ describe('the page', {concurrency: true}, () => {
   });
 
   test('Ctrl+C is Ctrl-Break: the show ends at its next key poll with status 255', async () => {
-    const page = await browser.open(server.url + 'index.html');
+    const page = await browser.open(server.url + 'index.html#autoplay');
     await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
     await page.key('KeyC', 'c', 2);
     await page.waitFor('document.body.dataset.exitStatus === "255"', 15000, 'the break to end the run');
     assertClean(page);
+  });
+
+  test('the keyboard alone: the controls by Tab, with their names and states; a key starts the show', async () => {
+    const page = await browser.open(server.url + 'index.html');
+    await page.send('Accessibility.enable');
+    const {nodes} = await page.send('Accessibility.getFullAXTree');
+    const buttons = nodes.filter((n) => n.role?.value === 'button').map((n) => n.name?.value).sort();
+    assert.deepStrictEqual(buttons, ['Full screen', 'Run again', 'Sound', 'Tap, click or press a key to start']);
+    const order = [];
+    for (let i = 0; i < 4; ++i) {
+      await page.key('Tab', 'Tab');
+      order.push(await page.eval('document.activeElement.id || document.activeElement.textContent'));
+    }
+    assert.deepStrictEqual(order, ['start', 'sound', 'fullscreen', 'SKEW'], 'Tab reaches every control (Run again waits for a run)');
+    await page.key('Tab', 'Tab', 8 /* Shift */);
+    await page.key('Tab', 'Tab', 8);
+    await page.key('Space', ' ');
+    const pressed = (id) => page.eval(`document.getElementById("${id}").getAttribute("aria-pressed")`);
+    assert.strictEqual(await pressed('sound'), 'false', 'Space on the sound button turns the sound off');
+    assert.match(await page.eval('document.getElementById("sound").textContent'), /Sound: off/);
+    assert.strictEqual(await page.eval('WxOwl.runs'), 0, 'working a button starts nothing');
+    await page.key('KeyX', 'x');
+    await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame after the key');
+    assert.strictEqual(await page.eval('document.getElementById("again").disabled'), false, 'Run again now works');
+    assertClean(page);
+  });
+
+  test('a second visit with no network plays from what the service worker kept; the page installs', async () => {
+    const own = await serve(site);
+    try {
+      const page = await browser.open(own.url + 'index.html#autoplay');
+      await page.waitFor('navigator.serviceWorker.controller !== null', 10000, 'the service worker to take the page');
+      const {installabilityErrors} = await page.send('Page.getInstallabilityErrors');
+      assert.deepStrictEqual(installabilityErrors, [], 'the page can be installed as an app');
+      // The link preview's picture and the icons are there, PNGs of the sizes they say.
+      const images = await page.eval(`Promise.all(['meta[property="og:image"]', 'meta[name="twitter:image"]', 'link[rel="icon"]', 'link[rel="apple-touch-icon"]']
+        .map(async (selector) => { const e = document.querySelector(selector), img = new Image();
+          img.src = e.content || e.href; await img.decode(); return [img.naturalWidth, img.naturalHeight]; }))`);
+      assert.deepStrictEqual(images, [[320, 200], [320, 200], [32, 32], [192, 192]]);
+
+      own.down = true;
+      await page.send('Network.enable');
+      await page.send('Network.emulateNetworkConditions', {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+      const loaded = page.once('Page.loadEventFired');
+      await page.send('Page.reload');
+      await loaded;
+      await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame with no network');
+      await waitForShot(page, (s) => share(region(s, 0, 0, 0.2, 0.8), green) > 0.1, 3000, 'the show');
+      assertClean(page);
+    } finally {
+      own.down = false;
+      await own.close();
+    }
   });
 
   // Browser APIs that hang, throw or reject where the page calls them: the page goes on, with
@@ -120,9 +252,10 @@ describe('the page', {concurrency: true}, () => {
   ];
   for (const [name, stub] of SKEW_STORAGE)
     test(`SKEW with ${name}: the page's memory as drive C, and its report`, async () => {
-      const page = await browser.open(server.url + 'index.html?%2F%3F', {before: stub});
+      const page = await browser.open(server.url + 'index.html?%2F%3F#autoplay', {before: stub});
       await page.waitFor('document.body.dataset.exitStatus === "0"', 10000, 'SKEW to end with status 0');
       assert.match(await page.eval('document.getElementById("status").textContent'), /has ended \(exit status 0\)/);
+      assert.match(await text(page), /Drive C: \d+ megabytes of files[^]*DeOptimization complete\./);
       assertClean(page);
     });
 
