@@ -1,5 +1,6 @@
-// The page's weight, its time to the first frame, and the renderer's CPU over a whole show in
-// headless Chromium. Run: node bench/web_bench.js [SITE] (after tools/build_web.sh).
+// The site's weight, the time from the gesture at the start gate to the first frame, and the
+// browser's CPU during the glow and over a whole show, in headless Chromium.
+// Run: node bench/web_bench.js [SITE] (after tools/build_web.sh).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -8,6 +9,7 @@ const {Browser, serve} = require('../tests/web/browser.js');
 
 const site = path.resolve(process.argv[2] || path.join(__dirname, '../build-web/site'));
 const LOADS = 7;
+const GLOW_S = 10;  // how long the glow is measured, with no key
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -20,7 +22,7 @@ function weight() {
     raw += bytes.length;
     gz += g;
   }
-  console.log(`page weight: ${raw} bytes, ${gz} gzipped (${(gz / 1024).toFixed(1)} KiB)`);
+  console.log(`site weight: ${raw} bytes, ${gz} gzipped (${(gz / 1024).toFixed(1)} KiB)`);
 }
 
 // CPU seconds of every Chromium process so far, by kind and id.
@@ -36,54 +38,89 @@ async function mainThread(page) {
   return {task: get('TaskDuration'), script: get('ScriptDuration')};
 }
 
+// CPU seconds of each kind of Chromium process between two readings of cpu(), for the
+// processes that lived through both.
+function cpuByKind(before, after) {
+  const byKind = {};
+  for (const [key, t] of after) {
+    if (!before.has(key)) continue;
+    const kind = key.split(' ')[0];
+    byKind[kind] = (byKind[kind] || 0) + t - before.get(key);
+  }
+  return byKind;
+}
+
+// What the browser spent over `wall` seconds between two readings of cpu() and mainThread().
+function printCpu(what, wall, cpuBefore, cpuAfter, mainBefore, mainAfter) {
+  console.log(`${what} (${wall.toFixed(1)} s):`);
+  for (const [kind, s] of Object.entries(cpuByKind(cpuBefore, cpuAfter)))
+    if (s >= 0.005) console.log(`  CPU of the ${kind} process: ${s.toFixed(2)} s, ${(100 * s / wall).toFixed(1)}% of a core`);
+  const task = mainAfter.task - mainBefore.task, script = mainAfter.script - mainBefore.script;
+  console.log(`  the page's main thread busy ${task.toFixed(2)} s (${(100 * task / wall).toFixed(1)}%), ` +
+    `of it script and WebAssembly ${script.toFixed(2)} s (${(100 * script / wall).toFixed(1)}%)`);
+}
+
+// True when the glow's green has come into the face (the middle of the picture).
+async function glowing(page) {
+  const s = await page.shot('#screen');
+  let n = 0, green = 0;
+  for (let y = Math.floor(0.1 * s.height); y < Math.floor(0.8 * s.height); y += 4)
+    for (let x = Math.floor(0.3 * s.width); x < Math.floor(0.7 * s.width); x += 4) {
+      const i = (y * s.width + x) * 4;
+      ++n;
+      if (s.pixels[i + 1] > s.pixels[i] + 30 && s.pixels[i + 1] > s.pixels[i + 2] + 30) ++green;
+    }
+  return green / n > 0.01;
+}
+
 async function main() {
   weight();
   const server = await serve(site);
   const browser = await Browser.launch();
   try {
-    const firsts = [], afterLoad = [];
+    // The first frame after the load event, with #autoplay; and after the click on the start
+    // gate, on a page that has loaded.
+    const afterLoad = [], afterGesture = [];
     for (let i = 0; i < LOADS; ++i) {
-      const page = await browser.open(server.url + 'index.html');
-      await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
-      const t = await page.eval('[WxOwl.firstFrameMs, performance.getEntriesByType("navigation")[0].loadEventStart]');
-      firsts.push(t[0]);
-      afterLoad.push(t[0] - t[1]);
-      await page.send('Page.close');
+      const auto = await browser.open(server.url + 'index.html#autoplay');
+      await auto.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
+      afterLoad.push(await auto.eval('WxOwl.firstFrameMs - performance.getEntriesByType("navigation")[0].loadEventStart'));
+      await auto.send('Page.close');
+      const gated = await browser.open(server.url + 'index.html');
+      await gated.waitFor('WxOwl.ready', 5000, 'the module');
+      await gated.click('#stage');
+      await gated.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
+      afterGesture.push(await gated.eval('WxOwl.firstFrameMs - WxOwl.startMs'));
+      await gated.send('Page.close');
     }
     const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
-    console.log(`first frame after the load event (${LOADS} loads): ${fmt(afterLoad)}`);
-    console.log(`first frame after navigation start: ${fmt(firsts)}`);
+    console.log(`first frame after the load event, #autoplay (${LOADS} loads): ${fmt(afterLoad)}`);
+    console.log(`first frame after the gesture at the start gate (${LOADS} loads): ${fmt(afterGesture)}`);
 
-    // A whole show: a key at 9 s, as a person would, then to the program's end.
+    // A whole show: the gate's click, GLOW_S s of the glow with no key, then a key, as a
+    // person would, and on to the program's end.
     const page = await browser.open(server.url + 'index.html');
     await page.send('Runtime.evaluate', {expression: `window.__blocks = 0;
       const start = AudioBufferSourceNode.prototype.start;
       AudioBufferSourceNode.prototype.start = function (...a) { ++window.__blocks; return start.apply(this, a); };`});
     await page.send('Performance.enable');
-    const before = await cpu(browser);
-    const mainBefore = await mainThread(page);
+    await page.waitFor('WxOwl.ready', 5000, 'the module');
+    const showCpu = await cpu(browser), showMain = await mainThread(page);
     const t0 = Date.now();
-    await sleep(9000);
+    await page.click('#stage');
+    while (!await glowing(page)) await sleep(100);
+    const tGlow = Date.now();
+    const glowCpu = await cpu(browser), glowMain = await mainThread(page);
+    await sleep(GLOW_S * 1000);
+    const glowWall = (Date.now() - tGlow) / 1000;
+    printCpu('the glow, no key', glowWall, glowCpu, await cpu(browser), glowMain, await mainThread(page));
     await page.key('Space', ' ');
     const tKey = Date.now();
     await page.waitFor('document.body.dataset.exitStatus === "0"', 90000, 'the end of the show');
     const t1 = Date.now();
-    const after = await cpu(browser);
-    const mainAfter = await mainThread(page);
-    const wall = (t1 - t0) / 1000;
-    console.log(`whole show: ${wall.toFixed(1)} s (${((t1 - tKey) / 1000).toFixed(1)} s after the key); ` +
-      `sound blocks scheduled: ${await page.eval('window.__blocks')}`);
-    // Processes that lived through the show (the earlier pages' renderers have gone).
-    const byKind = {};
-    for (const [key, t] of after) {
-      const kind = key.split(' ')[0];
-      byKind[kind] = (byKind[kind] || 0) + t - (before.get(key) || 0);
-    }
-    for (const [kind, s] of Object.entries(byKind))
-      if (s >= 0.005) console.log(`  CPU of the ${kind} process: ${s.toFixed(2)} s, ${(100 * s / wall).toFixed(1)}% of a core`);
-    const task = mainAfter.task - mainBefore.task, script = mainAfter.script - mainBefore.script;
-    console.log(`  the page's main thread busy ${task.toFixed(2)} s (${(100 * task / wall).toFixed(1)}%), ` +
-      `of it script and WebAssembly ${script.toFixed(2)} s (${(100 * script / wall).toFixed(1)}%)`);
+    console.log(`whole show: ${((t1 - t0) / 1000).toFixed(1)} s, the glow from ${((tGlow - t0) / 1000).toFixed(1)} s ` +
+      `(${((t1 - tKey) / 1000).toFixed(1)} s after the key); sound blocks scheduled: ${await page.eval('window.__blocks')}`);
+    printCpu('whole show', (t1 - t0) / 1000, showCpu, await cpu(browser), showMain, await mainThread(page));
     if (page.errors.length) console.log('page errors:', page.errors);
   } finally {
     await browser.close();
