@@ -1,11 +1,13 @@
 // The site's weight, the time from the gesture at the start gate to the first frame, and the
-// browser's CPU during the glow and over a whole show, in headless Chromium.
-// Run: node bench/web_bench.js [SITE] (after tools/build_web.sh).
+// browser's CPU during the glow and over a whole show, in headless Chromium; then the same
+// for js-dos playing the emulator yardstick's palette cycling (web_jsdos.js), unless
+// WXOWL_NO_JSDOS is set. Run: node bench/web_bench.js [SITE] (after tools/build_web.sh).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {Browser, serve} = require('../tests/web/browser.js');
+const {jsdos} = require('./web_jsdos.js');
 
 const site = path.resolve(process.argv[2] || path.join(__dirname, '../build-web/site'));
 const LOADS = 7;
@@ -60,6 +62,15 @@ function printCpu(what, wall, cpuBefore, cpuAfter, mainBefore, mainAfter) {
     `of it script and WebAssembly ${script.toFixed(2)} s (${(100 * script / wall).toFixed(1)}%)`);
 }
 
+// The browser's CPU over the next GLOW_S seconds, with `page` in front.
+async function measure(browser, page, what) {
+  await page.send('Performance.enable');
+  const cpuBefore = await cpu(browser), mainBefore = await mainThread(page);
+  const t0 = Date.now();
+  await sleep(GLOW_S * 1000);
+  printCpu(what, (Date.now() - t0) / 1000, cpuBefore, await cpu(browser), mainBefore, await mainThread(page));
+}
+
 // True when the glow's green has come into the face (the middle of the picture).
 async function glowing(page) {
   const s = await page.shot('#screen');
@@ -110,10 +121,7 @@ async function main() {
     await page.click('#stage');
     while (!await glowing(page)) await sleep(100);
     const tGlow = Date.now();
-    const glowCpu = await cpu(browser), glowMain = await mainThread(page);
-    await sleep(GLOW_S * 1000);
-    const glowWall = (Date.now() - tGlow) / 1000;
-    printCpu('the glow, no key', glowWall, glowCpu, await cpu(browser), glowMain, await mainThread(page));
+    await measure(browser, page, 'the glow, no key');
     await page.key('Space', ' ');
     const tKey = Date.now();
     await page.waitFor('document.body.dataset.exitStatus === "0"', 90000, 'the end of the show');
@@ -122,6 +130,9 @@ async function main() {
       `(${((t1 - tKey) / 1000).toFixed(1)} s after the key); sound blocks scheduled: ${await page.eval('window.__blocks')}`);
     printCpu('whole show', (t1 - t0) / 1000, showCpu, await cpu(browser), showMain, await mainThread(page));
     if (page.errors.length) console.log('page errors:', page.errors);
+    await page.send('Page.close');
+
+    if (!process.env.WXOWL_NO_JSDOS) await jsdos(browser, path.join(site, '../js-dos'), (p, what) => measure(browser, p, what));
   } finally {
     await browser.close();
     await server.close();
