@@ -1,5 +1,5 @@
 // wxowl.js and wxowl.wasm, wx-owl in a browser: the program on the page's thread, its command
-// line from the page's query string. The page (web_library.js, page.js) calls the functions below.
+// line from the page's query string. The page (web_library.js, page*.js) calls the functions below.
 #include <emscripten.h>
 
 #include <memory>
