@@ -11,7 +11,7 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
 
 core="app draw show finale defrag"
-shared="hosts/process hosts/sound hosts/console hosts/recorder hosts/session"
+shared="hosts/sound hosts/console hosts/recorder hosts/session"
 below_hosts="interface vga display machine os"
 # folder          | project folders it may include                        | system headers
 table="
@@ -25,7 +25,6 @@ vga               | interface vga                                         | std
 display           | interface vga display                                 | std+ png.h zlib.h emmintrin.h
 os                | os                                                    | any
 machine           | interface vga machine os                              | any
-hosts/process     | $below_hosts $shared                                  | any
 hosts/sound       | $below_hosts $shared                                  | any
 hosts/console     | $below_hosts $shared                                  | any
 hosts/recorder    | $below_hosts $shared                                  | any

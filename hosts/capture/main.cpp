@@ -6,8 +6,8 @@
 
 #include "app/program.h"
 #include "hosts/capture/capture_host.h"
-#include "hosts/process/ending_signals.h"
-#include "hosts/process/process_start.h"
+#include "os/ending_signals.h"
+#include "os/process.h"
 #include "hosts/recorder/video_encoder.h"
 
 using namespace wxowl;

@@ -8,8 +8,9 @@
 
 #include "app/program.h"
 #include "hosts/player/settings.h"
-#include "hosts/process/ending_signals.h"
-#include "hosts/process/process_start.h"
+#include "os/desktop.h"
+#include "os/ending_signals.h"
+#include "os/process.h"
 #include "hosts/recorder/video_encoder.h"
 #include "machine/command_line.h"
 #include "machine/front_end.h"
@@ -17,12 +18,6 @@
 using namespace wxowl;
 
 namespace {
-
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
 
 int Play(int argc, char** argv) {
   FrontEndArgs args;
@@ -41,7 +36,7 @@ int Play(int argc, char** argv) {
     std::fprintf(stderr, "wx-owl: WXOWL_FRONTEND must be window or terminal, not %s\n", forced);
     return 1;
   }
-  if (choice == "window" || (choice.empty() && HasDisplay())) {
+  if (choice == "window" || (choice.empty() && HasDesktop())) {
     std::string whyNot;
     const int status = RunWindowFrontEnd(args, whyNot);
     if (status != kNoWindow) return status;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosts/console/console_stream.h"
-#include "hosts/process/ending_signals.h"
+#include "os/ending_signals.h"
 #include "machine/front_end.h"
 #include "machine/program_thread.h"
 #include "hosts/sound/speaker_audio.h"

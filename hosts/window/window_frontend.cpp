@@ -17,7 +17,7 @@
 #include "machine/front_end.h"
 #include "display/vga_timing.h"
 #include "machine/program_thread.h"
-#include "hosts/process/ending_signals.h"
+#include "os/ending_signals.h"
 #include "hosts/sound/speaker_audio.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"

@@ -1,24 +1,11 @@
-#include "hosts/process/process_start.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+// The end of standard output, as every system's C library gives it.
+#include "os/process.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace wxowl {
-
-void PrepareProcess() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      // open() takes the lowest free number, which is this one.
-      const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (null >= 0 && null != fd) ::close(null);
-    }
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 int FinishStandardOutput(const char* program, int status) {
   const bool lost = std::ferror(stdout) != 0;

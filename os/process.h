@@ -3,10 +3,10 @@
 
 namespace wxowl {
 
-// Descriptors 0..2 are occupied (by /dev/null where one is closed), so that no file the
-// program opens later takes the place of standard input or output; and SIGXFSZ is ignored,
-// so that a file grown past the size limit fails with EFBIG, which the program reports,
-// instead of ending the process without a word.
+// The standard streams are occupied (on POSIX systems descriptors 0..2, by /dev/null where one
+// is closed), so that no file the program opens later takes the place of standard input or
+// output; and a file grown past the size limit fails with an error the program reports (EFBIG:
+// SIGXFSZ is ignored) instead of ending the process without a word.
 void PrepareProcess();
 
 // Flushes and closes standard output. When anything written to it was lost, says so in one

@@ -1,4 +1,4 @@
-#include "hosts/process/ending_signals.h"
+#include "os/ending_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>
