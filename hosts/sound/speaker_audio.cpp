@@ -1,8 +1,10 @@
 #include "hosts/sound/speaker_audio.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 #include "os/threads.h"
@@ -10,6 +12,9 @@
 namespace wxowl {
 
 namespace {
+
+// The header keeps SDL's types to itself as the plain integers they are.
+static_assert(std::is_same_v<SDL_AudioDeviceID, uint32_t> && std::is_same_v<Uint8, uint8_t>);
 
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -149,7 +154,7 @@ bool SpeakerAudio::OpenDevice(std::string& why) {
   return true;
 }
 
-void SpeakerAudio::Callback(void* self, Uint8* stream, int bytes) {
+void SpeakerAudio::Callback(void* self, uint8_t* stream, int bytes) {
   static_cast<SpeakerAudio*>(self)->Fill(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)));
 }
 

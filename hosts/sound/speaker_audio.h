@@ -8,8 +8,6 @@
 // plays behind the program by more than a device takes to open, so a first tone is on time.
 #pragma once
 
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -51,11 +49,11 @@ class SpeakerAudio final : public SpeakerOutput {
 
   void Control();
   bool OpenDevice(std::string& why);
-  static void Callback(void* self, Uint8* stream, int bytes);
+  static void Callback(void* self, uint8_t* stream, int bytes);
   void Fill(float* out, int count);
 
   const std::chrono::milliseconds idle_;
-  std::atomic<SDL_AudioDeviceID> device_{0};
+  std::atomic<uint32_t> device_{0};  // SDL's audio device; 0 when closed
   int64_t delayNs_ = 0;  // how far behind the program the sound card plays
   std::atomic<float> gain_{1.0f};
 
