@@ -667,6 +667,15 @@ TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   EXPECT_EQ(Exit(3000ms), 255);
 }
 
+// A second Ctrl+C while the first is still pending (the static stretch polls no key) ends
+// the run at once, status 255, and the window with it.
+TEST_F(WindowRun, ASecondCtrlCWhileTheFirstIsPendingEndsAtOnce) {
+  Start();
+  screen_.Key("ctrl+c");
+  screen_.Key("ctrl+c");
+  EXPECT_EQ(Exit(3000ms), 255);
+}
+
 // One rule for every front-end: a signal whose default is to end the process ends it at once
 // with 128 plus its number.
 TEST_F(WindowRun, EndingSignalsEndWith128PlusTheirNumber) {

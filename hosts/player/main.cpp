@@ -8,12 +8,13 @@
 
 #include "app/program.h"
 #include "hosts/player/settings.h"
+#include "hosts/terminal/terminal_frontend.h"
+#include "hosts/window/window_frontend.h"
 #include "os/desktop.h"
 #include "os/ending_signals.h"
 #include "os/process.h"
 #include "hosts/recorder/video_encoder.h"
 #include "machine/command_line.h"
-#include "machine/front_end.h"
 
 using namespace wxowl;
 

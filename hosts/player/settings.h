@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "machine/front_end.h"
+#include "hosts/session/front_end_args.h"
 
 namespace wxowl {
 

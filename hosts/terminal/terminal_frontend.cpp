@@ -16,9 +16,8 @@
 
 #include "hosts/console/console_stream.h"
 #include "os/ending_signals.h"
-#include "machine/front_end.h"
-#include "machine/program_thread.h"
-#include "hosts/sound/speaker_audio.h"
+#include "hosts/session/real_time_session.h"
+#include "hosts/terminal/terminal_frontend.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/terminal_presenter.h"
@@ -30,41 +29,32 @@ namespace {
 
 // Standard input or output is no terminal: console text goes out as a plain stream, and the
 // show, which needs a screen, ends at its first mode switch.
-int RunPlainConsole(const FrontEndArgs& args) {
-  auto video = std::make_unique<VgaAdapter>();
+int RunPlainConsole(FrontEndArgs args) {
+  // Console text alone sounds nothing: no sound card is opened.
+  args.Volume = 0;
+  RealTimeSession session(args);
   const bool tty = isatty(STDOUT_FILENO);
   ConsoleStream stream(stdout, tty, tty);
-  ProgramThread* self = nullptr;
   bool needsScreen = false;
-  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, nullptr,
-                        [&](const ServiceEvent& event, const Machine& machine) {
-                          if (event.Op == EventOp::SetVideoMode) {
-                            // The run stops at its next service call, with status 1.
-                            needsScreen = true;
-                            self->Abort(1);
-                          }
-                          if (!needsScreen) stream.Follow(event, machine.ConsoleAttribute);
-                        });
-  self = &program;
-  // Ctrl-C (SIGINT, from the terminal or from outside) is Ctrl-Break; a second one while the
-  // first is still pending ends the program at once.
-  OnInterrupt([&program] {
-    if (program.BreakPending())
-      program.Abort(255);
-    else
-      program.Break();
-  });
-  program.Start();
-  const int status = program.Join();
-  OnInterrupt({});
+  session.Start(
+      [&](const ServiceEvent& event, const Machine& machine) {
+        if (event.Op == EventOp::SetVideoMode) {
+          // The run stops at its next service call, with status 1.
+          needsScreen = true;
+          session.Program().Abort(1);
+        }
+        if (!needsScreen) stream.Follow(event, machine.ConsoleAttribute);
+      },
+      nullptr, {});
+  const int status = session.Finish();
   stream.Finish();
   if (needsScreen)
     std::fprintf(stderr, "wx-owl: %s; use wx-owl-capture to record the show headless\n",
                  !tty ? "no display and no terminal to show on"
                       : "standard input is no terminal, and the show needs one for its keys");
-  if (const std::string line = program.FailureLine(); !line.empty()) {
+  if (!session.FailureLine().empty()) {
     stream.StartLine();
-    std::printf("%s\n", line.c_str());
+    session.ReportFailure();
   }
   return status;
 }
@@ -75,7 +65,7 @@ TerminalSize ReadSize(int fd) {
   return {ws.ws_col, ws.ws_row, ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
 }
 
-// Wakes the main thread from another thread: the program has ended, a SIGINT has come.
+// Wakes the main thread from another thread.
 class Wakeup {
  public:
   Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -109,33 +99,19 @@ struct DrawingDescriptor {
   int Fd;
 };
 
-struct RunEnd {
-  bool ByCtrlC = false;  // the second Ctrl-C, which does not wait for the program
-};
-
-// The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C as
-// Ctrl-Break, the signals.
-RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalModes& modes,
-                 TerminalSignals& signals, const Wakeup& ended, Wakeup& interrupted) {
-  RunEnd end;
+// The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C to the
+// session, the signals.
+void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalModes& modes, TerminalSignals& signals,
+               Wakeup& wake) {
+  ProgramThread& program = session.Program();
   KeyDecoder decoder;
   std::vector<TerminalKey> keys;
   bool aborted = false;
-  auto ctrlC = [&] {
-    if (program.BreakPending()) {
-      program.Abort(255);
-      end.ByCtrlC = aborted = true;
-    } else {
-      program.Break();
-    }
-  };
-  while (!aborted && !program.Finished()) {
-    pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
-                     {signals.Descriptor(), POLLIN, 0},
-                     {ended.Descriptor(), POLLIN, 0},
-                     {interrupted.Descriptor(), POLLIN, 0}};
+  while (!aborted && !session.EndedByCtrlC() && !program.Finished()) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signals.Descriptor(), POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
     // A lone Esc is told from the start of a sequence by the pause after it.
-    const int ready = ::poll(fds, 4, decoder.EscapePending() ? 40 : 250);
+    const int ready = ::poll(fds, 3, decoder.EscapePending() ? 40 : 250);
+    if (fds[2].revents & POLLIN) wake.Take();
     if (ready == 0 && decoder.EscapePending()) decoder.Timeout(keys);
     if (fds[0].revents & POLLIN) {
       char bytes[256];
@@ -149,12 +125,10 @@ RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalM
     }
     for (const TerminalKey& key : keys)
       if (key.Break)
-        ctrlC();
-      else if (!aborted)
+        session.CtrlC();
+      else if (!aborted && !session.EndedByCtrlC())
         program.PushKey(key.Code, key.Scan);
     keys.clear();
-    // Ctrl-C sent as a signal.
-    for (uint64_t n = interrupted.Take(); n > 0 && !aborted; --n) ctrlC();
     while (const int sig = signals.Take()) {
       switch (sig) {
         case SIGWINCH:
@@ -176,7 +150,6 @@ RunEnd TakeInput(ProgramThread& program, TerminalPresenter& presenter, TerminalM
       }
     }
   }
-  return end;
 }
 
 }  // namespace
@@ -198,40 +171,36 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
-  // The sound card opens at the first tone; silence chosen by the user gives the program no
-  // speaker at all, so nothing opens and nothing is said about sound.
-  SpeakerAudio speaker;
-  speaker.SetGain(float(args.Volume / 100.0));
-  SpeakerOutput* const speakerOutput = args.Volume > 0 ? &speaker : nullptr;
-  auto video = std::make_unique<VgaAdapter>();
+  RealTimeSession session(args);
   // The presenter draws through a descriptor of its own that never blocks, so that it can
   // pause while the terminal reads instead of being woken at every read; the shell's own
   // descriptors keep their modes.
   const DrawingDescriptor drawing;
   TerminalModes modes(STDIN_FILENO, drawing.Fd);
   OnEnding(&TerminalModes::GiveBackNow);
-  TerminalPresenter presenter(drawing.Fd, VgaView(*video), ReadSize(STDOUT_FILENO), options);
-  video->SetWake([&presenter] { presenter.Changed(); });
+  TerminalPresenter presenter(drawing.Fd, VgaView(session.Video()), ReadSize(STDOUT_FILENO), options);
+  session.Video().SetWake([&presenter] { presenter.Changed(); });
   ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
-  Wakeup ended, interrupted;
-  OnInterrupt([&interrupted] { interrupted.Raise(); });
+  // Wakes the main thread: the program has ended, a Ctrl-C from a signal has ended the run.
+  Wakeup wake;
   std::atomic<bool> broke{false};
-  ProgramThread program(args.Entry, *video, args.CommandTail, args.DriveFolder, speakerOutput,
-                        [&](const ServiceEvent& event, const Machine& machine) {
-                          const EventOp op = event.Op;
-                          if (op == EventOp::SetVideoMode)
-                            presenter.TakeScreen();
-                          else if (!presenter.ScreenTaken())
-                            stream.Follow(event, machine.ConsoleAttribute);
-                          if (op == EventOp::Break) broke.store(true);
-                          if (op == EventOp::ExitProgram) ended.Raise();
-                        });
+  // Should this be left early, the program ends before what it tells of its events goes.
+  const RealTimeSession::StopFirst stopFirst(session);
   presenter.Start();
-  program.Start();
-  const RunEnd end = TakeInput(program, presenter, modes, signals, ended, interrupted);
-  OnInterrupt({});
-  const int status = program.Join();
-  const std::string failure = program.FailureLine();
+  session.Start(
+      [&](const ServiceEvent& event, const Machine& machine) {
+        const EventOp op = event.Op;
+        if (op == EventOp::SetVideoMode)
+          presenter.TakeScreen();
+        else if (!presenter.ScreenTaken())
+          stream.Follow(event, machine.ConsoleAttribute);
+        if (op == EventOp::Break) broke.store(true);
+        if (op == EventOp::ExitProgram) wake.Raise();
+      },
+      session.Speaker(), [&wake] { wake.Raise(); });
+  TakeInput(session, presenter, modes, signals, wake);
+  const int status = session.Finish();
+  const std::string failure = session.FailureLine();
   if (!failure.empty()) stream.StartLine();
   stream.Finish();
   presenter.Stop();
@@ -239,14 +208,12 @@ int RunTerminalFrontEnd(const FrontEndArgs& args) {
   const bool echoed = broke.load() && !presenter.ScreenTaken();
   // A sound card that failed is said before the page the show leaves, so that the page and
   // the prompt below it keep their rows.
-  presenter.Finish((end.ByCtrlC || broke.load()) && !echoed, [&speaker] {
-    if (const std::string why = speaker.Failure(); !why.empty()) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
-  });
+  presenter.Finish((session.EndedByCtrlC() || broke.load()) && !echoed, [&session] { session.ReportNoSound(); });
   modes.Restore();
 
   // What the screen could not say, once the terminal is the shell's again.
-  const bool pageShown = presenter.ScreenTaken() && VgaView(*video).Mode() == VideoHardware::TextMode;
-  if (!failure.empty() && !pageShown) std::printf("%s\n", failure.c_str());
+  const bool pageShown = presenter.ScreenTaken() && VgaView(session.Video()).Mode() == VideoHardware::TextMode;
+  if (!pageShown) session.ReportFailure();
   if (const std::optional<TerminalSize> cut = presenter.TextCut())
     std::fprintf(stderr, "wx-owl: the terminal had %dx%d cells while the text screen showed; it needs 80x25 to show whole\n",
                  cut->Columns, cut->Rows);

@@ -14,11 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/front_end.h"
 #include "display/vga_timing.h"
-#include "machine/program_thread.h"
-#include "os/ending_signals.h"
-#include "hosts/sound/speaker_audio.h"
+#include "hosts/session/real_time_session.h"
 #include "hosts/window/bios_keys.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/event_wait.h"
@@ -26,6 +23,7 @@
 #include "hosts/window/capture_folder.h"
 #include "hosts/window/live_recording.h"
 #include "hosts/window/presenter.h"
+#include "hosts/window/window_frontend.h"
 #include "display/screen_fit.h"
 
 namespace wxowl {
@@ -39,48 +37,40 @@ class WindowFrontEnd {
   WindowFrontEnd(SDL_Window* window, std::unique_ptr<WindowCanvas> canvas, double refreshHz, const FrontEndArgs& args)
       : window_(window),
         presenter_(std::move(canvas), refreshHz),
-        volume_(args.Volume / 100.0),
         fullscreen_(args.Fullscreen),
-        video_(std::make_unique<VgaAdapter>()),
-        wait_(window) {
+        wait_(window),
+        session_(args) {
     // From the program thread.
-    video_->SetWake([this] {
+    session_.Video().SetWake([this] {
       changed_.store(true);
       wait_.Wake();
     });
-    // The sound card opens at the first tone; silence chosen by the user gives the program no
-    // speaker, so nothing opens and nothing is said about sound.
-    audio_.SetGain(float(volume_));
-    SpeakerOutput* const speaker = args.Volume > 0 ? &audio_ : nullptr;
     // A recording hears the speaker whatever the volume.
-    recording_ = std::make_unique<LiveRecording>(speaker);
-    // The glow polls for a key until one comes: a poll that finds none means the show waits.
-    program_ = std::make_unique<ProgramThread>(args.Entry, *video_, args.CommandTail, args.DriveFolder, recording_.get(),
-                                               [this](const ServiceEvent& event, const Machine&) {
-                                                 if (event.Op == EventOp::ExitProgram) {
-                                                   exiting_.store(true);
-                                                   wait_.Wake();
-                                                 }
-                                                 if (event.Op != EventOp::KeyAvailable) return;
-                                                 const EventField* result = event.Find("result");
-                                                 waitingForKey_.store(result && !result->Int);
-                                               });
+    recording_ = std::make_unique<LiveRecording>(session_.Speaker());
   }
 
   int Run() {
-    // SIGINT (Ctrl-C in the terminal that started the window) is Ctrl-Break as Ctrl+C is; a
-    // second one while the first is pending, or one after the program's end, closes the window.
-    OnInterrupt([this] {
-      if (program_->Finished() || program_->BreakPending()) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-        wait_.Wake();
-      } else {
-        program_->Break();
-      }
-    });
-    program_->Start();
+    // The glow polls for a key until one comes: a poll that finds none means the show waits.
+    // Ctrl-C that ends the front-end (SIGINT too, from the terminal that started the window)
+    // closes the window.
+    session_.Start(
+        [this](const ServiceEvent& event, const Machine&) {
+          if (event.Op == EventOp::ExitProgram) {
+            exiting_.store(true);
+            wait_.Wake();
+          }
+          if (event.Op != EventOp::KeyAvailable) return;
+          const EventField* result = event.Find("result");
+          waitingForKey_.store(result && !result->Int);
+        },
+        recording_.get(),
+        [this] {
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+          wait_.Wake();
+        });
+    ProgramThread& program = session_.Program();
     while (!closed_ && !(ended_ && dismissed_)) {
       // Between the program's last call and the end of its thread, the end is watched for.
       const Clock::time_point deadline =
@@ -94,18 +84,17 @@ class WindowFrontEnd {
       if (changed_.exchange(false)) presenter_.Changed();
       if (closed_ || Clock::now() < std::min(deadline, presenter_.Deadline())) continue;
       // Whether the program has ended is read before the frame, so that its last screen is shown.
-      const bool finished = program_->Finished();
-      const bool drew = presenter_.Frame(VgaView(*video_));
-      recording_->Frame(presenter_.Snapshot(), drew, program_->ClockMs());
+      const bool finished = program.Finished();
+      const bool drew = presenter_.Frame(VgaView(session_.Video()));
+      recording_->Frame(presenter_.Snapshot(), drew, program.ClockMs());
       ended_ = finished;
       ShowState();
     }
-    recording_->Stop(program_->ClockMs());
-    OnInterrupt({});
-    if (closed_) program_->Abort(255);
-    const int status = program_->Join();
-    if (const std::string line = program_->FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
-    if (const std::string why = audio_.Failure(); !why.empty()) std::fprintf(stderr, "wx-owl: no sound (%s)\n", why.c_str());
+    recording_->Stop(program.ClockMs());
+    if (closed_) program.Abort(255);
+    const int status = session_.Finish();
+    session_.ReportFailure();
+    session_.ReportNoSound();
     return status;
   }
 
@@ -160,7 +149,7 @@ class WindowFrontEnd {
     }
     if (ctrl && key.sym == SDLK_F8) {
       muted_ = !muted_;
-      audio_.SetGain(muted_ ? 0.0f : float(volume_));
+      session_.Mute(muted_);
       return;
     }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
@@ -171,15 +160,15 @@ class WindowFrontEnd {
     }
     // Ctrl+C and Ctrl+Break (the Pause key, on some keyboards Scroll Lock, with Ctrl).
     if (ctrl && (key.sym == SDLK_c || key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK)) {
-      program_->Break();
+      session_.CtrlC();
       return;
     }
-    if (bios) program_->PushKey(bios->Code, bios->Scan);
+    if (bios) session_.Program().PushKey(bios->Code, bios->Scan);
   }
 
   // Ctrl+Alt+F5: recording starts with the picture shown now; the title says while it lasts.
   void ToggleRecording() {
-    const double now = program_->ClockMs();
+    const double now = session_.Program().ClockMs();
     if (recording_->Recording()) {
       recording_->Stop(now);
       SDL_SetWindowTitle(window_, "WX-OWL");
@@ -196,17 +185,15 @@ class WindowFrontEnd {
 
   SDL_Window* window_;
   WindowPresenter presenter_;
-  double volume_;
   bool fullscreen_;
-  std::unique_ptr<VgaAdapter> video_;
   EventWait wait_;
   // Set by the program thread: the adapter has changed; the program has made its last call.
   std::atomic<bool> changed_{false}, exiting_{false};
-  SpeakerAudio audio_;
-  std::unique_ptr<LiveRecording> recording_;  // between the program and the sound card
-  std::unique_ptr<ProgramThread> program_;
-  bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
+  // Between the program and the sound card; made once the session is, gone after it.
+  std::unique_ptr<LiveRecording> recording_;
   std::atomic<bool> waitingForKey_{false};
+  RealTimeSession session_;
+  bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
   std::string_view title_ = "WX-OWL";
 };
 

@@ -17,12 +17,4 @@ struct FrontEndArgs {
   int WindowWidth = 0, WindowHeight = 0;   // the window's opening size; 0: fitted to the screen
 };
 
-// Each returns the program's exit status. The window front-end returns kNoWindow when no
-// window can open, saying why in `whyNot`, so that wx-owl can fall back to the terminal.
-constexpr int kNoWindow = -1;
-int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot);
-// Without a terminal on standard input and output it writes console text as a plain stream
-// and ends the show at its first mode switch with a one-line note (status 1).
-int RunTerminalFrontEnd(const FrontEndArgs& args);
-
 }  // namespace wxowl
