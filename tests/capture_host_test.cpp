@@ -307,6 +307,11 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
       {{"--trace"}, "--trace needs a value"},
       {{"--trace", ""}, "bad value for --trace: "},
       {{"--max-ms", "9300000000000"}, "bad value for --max-ms: 9300000000000"},
+      // What the user gave is repeated as a terminal may show it.
+      {{"--seed", "\x1b]0;x\x07"}, "bad value for --seed: \\x1b]0;x\\x07"},
+      {{"--\xff"}, "unknown option --\\xff"},
+      {{"-\x1b"}, "unknown option -\\x1b"},
+      {{"stray\r"}, "unexpected argument stray\\r (the program's own arguments go after --)"},
   };
   for (const auto& [args, line] : said) {
     CaptureOptions o;

@@ -70,6 +70,13 @@ TEST(PlayerSettings, OtherValuesAreRefusedWithOneLineNamingTheVariable) {
     EXPECT_NE(read.Error.find(value), std::string::npos) << read.Error;
     EXPECT_EQ(read.Error.find('\n'), std::string::npos) << read.Error;
   }
+  // A value is repeated as a terminal may show it: escapes for what it would act on, and no
+  // more than its start.
+  EXPECT_EQ(Read({{"WXOWL_SOUND", "\x1b[31mx"}}).Error,
+            "WXOWL_SOUND must be off, on or a volume from 0 to 100, not \\x1b[31mx");
+  const std::string error = Read({{"WXOWL_WINDOW_SIZE", std::string(100000, '9')}}).Error;
+  EXPECT_LT(error.size(), 300u);
+  EXPECT_EQ(error.substr(error.size() - 4), "9...");
 }
 
 }  // namespace

@@ -54,6 +54,26 @@ TEST(PlainConsole, TheFailureReportIsALineOfItsOwn) {
   EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail);
 }
 
+// What wx-owl says when the show has nowhere to play names the front-end asked for and why it
+// cannot play there: a display that is there is never called missing.
+TEST(PlainConsole, TheNoteSaysWhichFrontEndWasAskedForAndWhyItCannotPlay) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  const std::pair<const char*, const char*> cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY BIN/wx-owl",
+       "wx-owl: no display and no terminal to show on; use wx-owl-capture to record the show headless\n"},
+      {"DISPLAY=:0 WXOWL_FRONTEND=terminal BIN/wx-owl",
+       "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): standard output is no terminal; "
+       "use wx-owl-capture to record the show headless\n"},
+      {"WXOWL_FRONTEND=$(printf \"\\033[31mx\") BIN/wx-owl",
+       "wx-owl: WXOWL_FRONTEND must be window or terminal, not \\x1b[31mx\n"},
+  };
+  for (const auto& [line, said] : cases) {
+    const Ended run = Shell(line);
+    EXPECT_EQ(run.Status, 1) << line;
+    EXPECT_EQ(run.Err, said) << line;
+  }
+}
+
 // Both executables keep descriptors 0..2 occupied, ignore SIGXFSZ and check their output at
 // the end. What a shell hands them: closed descriptors, a file size limit, a full device.
 TEST(Processes, StandardDescriptorsLimitsAndLostOutput) {

@@ -1138,8 +1138,8 @@ TEST(PlainConsole, WithoutATerminalForKeysTheShowSaysWhy) {
   pty.Start("", drive.Path(), false, drive.File("stderr"));
   EXPECT_EQ(pty.Status(5000ms, true), 1);
   EXPECT_EQ(ReadFile(drive.File("stderr")),
-            "wx-owl: standard input is no terminal, and the show needs one for its keys; use wx-owl-capture to "
-            "record the show headless\n");
+            "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): standard input is no "
+            "terminal, and the show needs one for its keys; use wx-owl-capture to record the show headless\n");
 }
 
 }  // namespace

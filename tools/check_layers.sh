@@ -11,7 +11,7 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
 
 core="app draw show finale defrag"
-shared="hosts/sound hosts/console hosts/recorder hosts/session"
+shared="hosts/sound hosts/console hosts/messages hosts/recorder hosts/session"
 below_hosts="interface vga display machine os"
 # folder          | project folders it may include                        | system headers
 table="
@@ -27,6 +27,7 @@ os                | os                                                    | any
 machine           | interface vga machine os                              | any
 hosts/sound       | $below_hosts $shared                                  | any
 hosts/console     | $below_hosts $shared                                  | any
+hosts/messages    | $below_hosts $shared                                  | std
 hosts/recorder    | $below_hosts $shared                                  | any
 hosts/session     | $below_hosts $shared                                  | any
 hosts/capture     | $below_hosts $shared hosts/capture app                | any

@@ -11,6 +11,7 @@
 
 #include "hosts/capture/screen_json.h"
 #include "hosts/capture/trace_writer.h"
+#include "hosts/messages/shown_value.h"
 #include "machine/command_line.h"
 #include "machine/machine.h"
 #include "display/png_writer.h"
@@ -118,7 +119,7 @@ class CaptureHost final : public MachineHost {
       if (it->Ms * kNsPerMs < until) {
         std::string error;
         if (!pngWriter_.Write(it->Path, VgaView(video_), error))
-          failures_ += "cannot write " + it->Path + ": " + error + "\n";
+          failures_ += "cannot write " + ShownValue(it->Path) + ": " + error + "\n";
         it = pngs_.erase(it);
       } else {
         ++it;
@@ -213,7 +214,7 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     std::string why;
     if (!wav.emplace().Open(options.WavPath, why)) {
       result.Status = 2;
-      result.Error = "cannot write the sound " + options.WavPath + ": " + why;
+      result.Error = "cannot write the sound " + ShownValue(options.WavPath) + ": " + why;
       return result;
     }
     speakerSink = [&wav, &lastToneNs, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
@@ -225,7 +226,7 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
   CaptureHost host(options, *video, recorder ? &*recorder : nullptr, std::move(speakerSink));
   if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
     result.Status = 2;
-    result.Error = "cannot write the trace " + options.TracePath + ": " + host.Trace().Error();
+    result.Error = "cannot write the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error();
     return result;
   }
   DriveC drive(DriveFolder(options));
@@ -250,18 +251,18 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     // A run given up while waiting for a key would otherwise end in hours of silence.
     const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
     std::string why;
-    if (!wav->Finish(endNs, why)) failures += "cannot write the sound " + options.WavPath + ": " + why + "\n";
+    if (!wav->Finish(endNs, why)) failures += "cannot write the sound " + ShownValue(options.WavPath) + ": " + why + "\n";
   }
   if (recorder) {
     std::string why;
     // After ffmpeg has failed, Finish says what it said.
     host.EndVideo();
-    if (!recorder->Finish(why)) failures += "cannot write the video " + options.VideoPath + ": " + why + "\n";
+    if (!recorder->Finish(why)) failures += "cannot write the video " + ShownValue(options.VideoPath) + ": " + why + "\n";
   }
-  if (!host.Trace().Close()) failures += "cannot finish the trace " + options.TracePath + ": " + host.Trace().Error() + "\n";
+  if (!host.Trace().Close()) failures += "cannot finish the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error() + "\n";
   if (const std::string why = options.ScreenPath.empty() ? "" : WriteText(options.ScreenPath, ScreenJson(VgaView(*video)));
       !why.empty())
-    failures += "cannot write the screen " + options.ScreenPath + ": " + why + "\n";
+    failures += "cannot write the screen " + ShownValue(options.ScreenPath) + ": " + why + "\n";
   if (!failures.empty()) {
     failures.pop_back();
     result.Error = result.Error.empty() ? failures : result.Error + "\n" + failures;

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "hosts/messages/shown_value.h"
+
 namespace wxowl {
 
 const char* const kCaptureUsage =
@@ -208,7 +210,7 @@ std::string SharedOutput(const CaptureOptions& o) {
         const std::string_view first = outputs[i].first, second = outputs[j].first;
         return (first == second ? "two " + std::string(first) + " options"
                                 : std::string(first) + " and " + std::string(second)) +
-               " name the same file: " + outputs[j].second;
+               " name the same file: " + ShownValue(outputs[j].second);
       }
   return {};
 }
@@ -258,7 +260,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     if (value == -1) {
       const bool separator = optind == before + 1 && words[size_t(before)] == "--";
       if (optind < argc && !separator) {
-        error = "unexpected argument " + words[size_t(optind)] + " (the program's own arguments go after --)";
+        error = "unexpected argument " + ShownValue(words[size_t(optind)]) + " (the program's own arguments go after --)";
         return false;
       }
       options.ProgramArgs.assign(words.begin() + optind, words.end());
@@ -278,9 +280,9 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       const std::string& word = words[size_t(optind - 1)];
       const std::string candidates = optopt == 0 ? Candidates(word) : "";
       error = optopt >= kFirstRow     ? Named(optopt) + " takes no value"
-              : optopt != 0          ? "unknown option " + Named(optopt)
+              : optopt != 0          ? "unknown option " + ShownValue(Named(optopt))
               : !candidates.empty()  ? "ambiguous option " + word.substr(0, word.find('=')) + " (" + candidates + ")"
-                                     : "unknown option " + word;
+                                     : "unknown option " + ShownValue(word);
       return false;
     }
     if (value == 'h') value = kFirstRow + kHelpRow;
@@ -288,7 +290,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     maxMsGiven |= std::string_view(row.Name) == "max-ms";
     const std::string_view text = optarg ? std::string_view(optarg) : std::string_view();
     if (!row.Apply(text, options)) {
-      error = std::string("bad value for --") + row.Name + ": " + std::string(text);
+      error = std::string("bad value for --") + row.Name + ": " + ShownValue(text);
       return false;
     }
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "hosts/messages/shown_value.h"
 #include "hosts/player/settings.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/window/window_frontend.h"
@@ -34,7 +35,7 @@ int Play(int argc, char** argv) {
   const char* forced = std::getenv("WXOWL_FRONTEND");
   const std::string_view choice = forced ? forced : "";
   if (!choice.empty() && choice != "window" && choice != "terminal") {
-    std::fprintf(stderr, "wx-owl: WXOWL_FRONTEND must be window or terminal, not %s\n", forced);
+    std::fprintf(stderr, "wx-owl: WXOWL_FRONTEND must be window or terminal, not %s\n", ShownValue(choice).c_str());
     return 1;
   }
   if (choice == "window" || (choice.empty() && HasDesktop())) {
@@ -48,7 +49,7 @@ int Play(int argc, char** argv) {
   }
   // In the terminal; without one the console utility still runs as a plain console program,
   // and the show ends at its first mode switch, saying where to record it instead.
-  return RunTerminalFrontEnd(args);
+  return RunTerminalFrontEnd(args, choice == "terminal");
 }
 
 }  // namespace

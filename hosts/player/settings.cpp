@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "hosts/messages/shown_value.h"
+
 namespace wxowl {
 
 namespace {
@@ -44,19 +46,19 @@ bool ReadPlayerSettings(const std::function<const char*(const char*)>& variable,
                         std::string& error) {
   auto given = [&](const char* name) { return std::string_view(variable(name) ? variable(name) : ""); };
   if (const std::string_view sound = given("WXOWL_SOUND"); !sound.empty() && !Sound(sound, args.Volume)) {
-    error = "WXOWL_SOUND must be off, on or a volume from 0 to 100, not " + std::string(sound);
+    error = "WXOWL_SOUND must be off, on or a volume from 0 to 100, not " + ShownValue(sound);
     return false;
   }
   if (const std::string_view full = given("WXOWL_FULLSCREEN"); !full.empty()) {
     if (full != "0" && full != "1") {
-      error = "WXOWL_FULLSCREEN must be 1 or 0, not " + std::string(full);
+      error = "WXOWL_FULLSCREEN must be 1 or 0, not " + ShownValue(full);
       return false;
     }
     args.Fullscreen = full == "1";
   }
   if (const std::string_view size = given("WXOWL_WINDOW_SIZE");
       !size.empty() && !WindowSize(size, args.WindowWidth, args.WindowHeight)) {
-    error = "WXOWL_WINDOW_SIZE must be WIDTHxHEIGHT or a whole number of times 320x240, not " + std::string(size);
+    error = "WXOWL_WINDOW_SIZE must be WIDTHxHEIGHT or a whole number of times 320x240, not " + ShownValue(size);
     return false;
   }
   return true;

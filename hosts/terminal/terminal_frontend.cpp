@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/terminal_presenter.h"
+#include "hosts/terminal/terminal_settings.h"
 #include "hosts/terminal/terminal_signals.h"
 
 namespace wxowl {
@@ -28,8 +30,8 @@ namespace wxowl {
 namespace {
 
 // Standard input or output is no terminal: console text goes out as a plain stream, and the
-// show, which needs a screen, ends at its first mode switch.
-int RunPlainConsole(FrontEndArgs args) {
+// show, which needs a screen, ends at its first mode switch with a note that says why.
+int RunPlainConsole(FrontEndArgs args, bool asked) {
   // Console text alone sounds nothing: no sound card is opened.
   args.Volume = 0;
   RealTimeSession session(args);
@@ -48,10 +50,14 @@ int RunPlainConsole(FrontEndArgs args) {
       nullptr, {});
   const int status = session.Finish();
   stream.Finish();
-  if (needsScreen)
-    std::fprintf(stderr, "wx-owl: %s; use wx-owl-capture to record the show headless\n",
-                 !tty ? "no display and no terminal to show on"
-                      : "standard input is no terminal, and the show needs one for its keys");
+  if (needsScreen) {
+    const char* why = !tty ? "standard output is no terminal"
+                           : "standard input is no terminal, and the show needs one for its keys";
+    const std::string note = asked  ? std::string("the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): ") + why
+                             : !tty ? "no display and no terminal to show on"
+                                    : why;
+    std::fprintf(stderr, "wx-owl: %s; use wx-owl-capture to record the show headless\n", note.c_str());
+  }
   if (!session.FailureLine().empty()) {
     stream.StartLine();
     session.ReportFailure();
@@ -154,20 +160,14 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
 
 }  // namespace
 
-int RunTerminalFrontEnd(const FrontEndArgs& args) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return RunPlainConsole(args);
+int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return RunPlainConsole(args, asked);
 
   PresenterOptions options;
-  options.Environment = environ;
-  options.Depth = ColourDepthFrom(std::getenv("COLORTERM"));
-  const char* graphics = std::getenv("WXOWL_TERMINAL_GRAPHICS");
-  if (!ChoosePictureKind(graphics, environ, options.Picture)) {
-    std::fprintf(stderr, "wx-owl: WXOWL_TERMINAL_GRAPHICS must be half, quadrants, sextants, sixel or kitty, not %s\n",
-                 graphics);
+  if (std::string error; !ReadTerminalSettings(std::getenv, environ, options, error)) {
+    std::fprintf(stderr, "wx-owl: %s\n", error.c_str());
     return 1;
   }
-  const char* repaint = std::getenv("WXOWL_TERMINAL_REPAINT");
-  options.FullRepaint = repaint && std::string_view(repaint) == "full";
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;

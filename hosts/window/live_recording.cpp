@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hosts/messages/shown_value.h"
 #include "hosts/window/capture_folder.h"
 
 namespace wxowl {
@@ -35,7 +36,7 @@ bool LiveRecording::Start(double programMs, std::string& why) {
   const std::string folder = CaptureFolder();
   path_ = NextCaptureName(folder, ".mp4");
   if (path_.empty()) {
-    why = "1000 recordings in " + folder + " already";
+    why = "1000 recordings in " + ShownValue(folder) + " already";
     return false;
   }
   recorder_ = std::make_unique<VideoRecorder>();
@@ -111,9 +112,9 @@ void LiveRecording::Work() {
   }
   std::string why;
   if (recorder_->Finish(why))
-    std::fprintf(stderr, "wx-owl: recorded %s\n", path_.c_str());
+    std::fprintf(stderr, "wx-owl: recorded %s\n", ShownValue(path_).c_str());
   else
-    std::fprintf(stderr, "wx-owl: cannot record %s: %s\n", path_.c_str(), why.c_str());
+    std::fprintf(stderr, "wx-owl: cannot record %s: %s\n", ShownValue(path_).c_str(), why.c_str());
 }
 
 }  // namespace wxowl
