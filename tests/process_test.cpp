@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/test_support.h"
 
@@ -40,11 +41,22 @@ Ended Shell(const std::string& line) {
 }
 
 bool Skip() { return !std::getenv("WXOWL_BINARY_DIR"); }
+// The parts of the build a test needs besides the binaries; wx-owl's console is the terminal's.
+enum Needs { kNeedsWindow = 1, kNeedsTerminal = 2, kNeedsVideo = 4 };
+
+// Why a test cannot run here, or "" when it can.
+std::string Missing(int needs) {
+  if (Skip()) return "needs WXOWL_BINARY_DIR";
+  if ((needs & kNeedsWindow) && !kWindowBuilt) return "built without the window";
+  if ((needs & kNeedsTerminal) && !kTerminalBuilt) return "built without the terminal";
+  if ((needs & kNeedsVideo) && !kVideoBuilt) return "built without video";
+  return "";
+}
 
 // Every failure of SKEW comes while the cursor waits behind a message; the report still
 // stands on a line of its own in what the console writes to standard output.
 TEST(PlainConsole, TheFailureReportIsALineOfItsOwn) {
-  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (const std::string missing = Missing(kNeedsTerminal); !missing.empty()) GTEST_SKIP() << missing;
   TempDir drive;
   fs::create_directory(drive.File(kScratch));
   const Ended run = Shell("WXOWL_FRONTEND=terminal WXOWL_DRIVE_C=" + drive.Path() + " BIN/wx-owl /?");
@@ -57,7 +69,7 @@ TEST(PlainConsole, TheFailureReportIsALineOfItsOwn) {
 // What wx-owl says when the show has nowhere to play names the front-end asked for and why it
 // cannot play there: a display that is there is never called missing.
 TEST(PlainConsole, TheNoteSaysWhichFrontEndWasAskedForAndWhyItCannotPlay) {
-  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (const std::string missing = Missing(kNeedsTerminal); !missing.empty()) GTEST_SKIP() << missing;
   const std::pair<const char*, const char*> cases[] = {
       {"env -u DISPLAY -u WAYLAND_DISPLAY BIN/wx-owl",
        "wx-owl: no display and no terminal to show on; use wx-owl-capture to record the show headless\n"},
@@ -105,6 +117,7 @@ TEST(Processes, StandardDescriptorsLimitsAndLostOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (std::string_view(c.Line).find("BIN/wx-owl ") != std::string_view::npos && !kTerminalBuilt) continue;
     TempDir drive;
     std::string line = c.Line;
     for (size_t at; (at = line.find("DRIVE")) != std::string::npos;) line.replace(at, 5, drive.Path());
@@ -124,7 +137,7 @@ TEST(Processes, StandardDescriptorsLimitsAndLostOutput) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Too little address space for the threads it needs: one line, not an abort.
 TEST(Processes, TooLittleMemoryIsOneLine) {
-  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (const std::string missing = Missing(kNeedsTerminal); !missing.empty()) GTEST_SKIP() << missing;
   for (const int kb : {30000, 35000, 40000}) {
     SCOPED_TRACE(std::to_string(kb) + " KB");
     TempDir drive;
@@ -141,7 +154,7 @@ TEST(Processes, TooLittleMemoryIsOneLine) {
 // A recording ended by a signal (a Ctrl+C, a logout, a kill) takes its unfinished video with
 // it: neither the name asked for nor ffmpeg's hidden file stays in the folder.
 TEST(Processes, ARecordingEndedByASignalLeavesNoFile) {
-  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (const std::string missing = Missing(kNeedsVideo); !missing.empty()) GTEST_SKIP() << missing;
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     TempDir folder;
@@ -155,7 +168,7 @@ TEST(Processes, ARecordingEndedByASignalLeavesNoFile) {
 // A DISPLAY where no X server answers: SDL would fall back to a driver that draws nowhere,
 // and the show would wait for a key nobody can press. There is no window then.
 TEST(Processes, ADisplayThatDoesNotAnswerIsNoWindow) {
-  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (const std::string missing = Missing(kNeedsWindow | kNeedsTerminal); !missing.empty()) GTEST_SKIP() << missing;
   TempDir drive;
   const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(900 + getpid() % 90) +
                           " WXOWL_DRIVE_C=" + drive.Path() + " ";
@@ -169,6 +182,38 @@ TEST(Processes, ADisplayThatDoesNotAnswerIsNoWindow) {
   const size_t at = window.Err.find("wx-owl: no window can open here");
   ASSERT_NE(at, std::string::npos) << window.Err;
   EXPECT_NE(window.Err.find("no display answers", at), std::string::npos) << window.Err;
+}
+
+// A part left out of the build (WXOWL_WINDOW, WXOWL_TERMINAL, WXOWL_VIDEO off) is refused in
+// one line where it is asked for.
+TEST(Processes, APartLeftOutOfTheBuildIsRefusedInOneLine) {
+  if (Skip()) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  if (kWindowBuilt && kTerminalBuilt && kVideoBuilt) GTEST_SKIP() << "nothing is left out of this build";
+  struct Case {
+    bool Applies;  // the part asked for is left out, and what asks for it is built
+    const char* Line;
+    int Status;
+    const char* Err;
+  };
+  const Case cases[] = {
+      {!kWindowBuilt && kTerminalBuilt, "WXOWL_FRONTEND=window BIN/wx-owl", 1,
+       "wx-owl: no window can open here (WXOWL_FRONTEND=window): this wx-owl is built without the window "
+       "(WXOWL_WINDOW=OFF)\n"},
+      {!kTerminalBuilt && kWindowBuilt, "WXOWL_FRONTEND=terminal BIN/wx-owl /?", 1,
+       "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): this wx-owl is built without the "
+       "terminal (WXOWL_TERMINAL=OFF)\n"},
+      {!kVideoBuilt, "BIN/wx-owl-capture --key 8000 --video v.mp4", 2,
+       "wx-owl-capture: this build records no video (configured with WXOWL_VIDEO=OFF)\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.Applies) continue;
+    SCOPED_TRACE(c.Line);
+    TempDir folder;
+    const Ended run = Shell("cd " + folder.Path() + " && " + c.Line);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 namespace wxowl {
 
+// The parts of this build that a build may leave out (tests/CMakeLists.txt leaves out their
+// own files), for a test elsewhere that needs one; wx-owl is there with either front-end.
+constexpr bool kWindowBuilt = WXOWL_WINDOW_BUILT, kTerminalBuilt = WXOWL_TERMINAL_BUILT,
+               kVideoBuilt = WXOWL_VIDEO_BUILT;
+
 // A fresh empty folder, removed with everything in it at the end of the scope.
 class TempDir {
  public:

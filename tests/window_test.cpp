@@ -620,6 +620,7 @@ TEST_F(WindowRun, KeepsTheLastScreenAfterTheProgramEndsUntilAKey) {
 // Ctrl+Alt+F5 (or Ctrl+Shift+F5) records what the window shows to the capture folder's next
 // number, and the title says so while it lasts.
 TEST_F(WindowRun, CtrlAltF5RecordsTheWindowToANumberedVideoInTheCaptureFolder) {
+  if (!kVideoBuilt) GTEST_SKIP() << "built without video";
   TempDir folder;
   { std::ofstream(folder.File("wxowl000.mp4")) << "taken"; }
   Start({"/?"}, {"WXOWL_CAPTURE_DIR=" + folder.Path()});
