@@ -1,21 +1,23 @@
 // wx-owl: the program on this machine, in a window when a display is there, else in the
-// terminal. WXOWL_FRONTEND=window or terminal forces one.
+// terminal. WXOWL_FRONTEND=window or terminal forces one. A front-end this build leaves out
+// (WXOWL_WINDOW, WXOWL_TERMINAL) is a stand-in that says so.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "hosts/messages/shown_value.h"
 #include "hosts/player/settings.h"
+#include "hosts/recorder/video_encoder.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/window/window_frontend.h"
+#include "machine/command_line.h"
 #include "os/desktop.h"
 #include "os/ending_signals.h"
 #include "os/process.h"
-#include "hosts/recorder/video_encoder.h"
-#include "machine/command_line.h"
 
 using namespace wxowl;
 
