@@ -33,6 +33,7 @@
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace wxowl {
@@ -675,6 +676,46 @@ TEST_F(WindowRun, ASecondCtrlCWhileTheFirstIsPendingEndsAtOnce) {
   screen_.Key("ctrl+c");
   screen_.Key("ctrl+c");
   EXPECT_EQ(Exit(3000ms), 255);
+}
+
+// The desktop knows the window by its class, which its entry names as StartupWMClass, and shows
+// the window's own icon, the 32-pixel one drawn for its size.
+TEST_F(WindowRun, NamesItsClassAsTheDesktopEntryDoesAndCarriesItsIcon) {
+  Start();
+  Display* x = screen_.X();
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(x, window_, &hint), 0);
+  const std::string klass = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  std::string entryClass;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(std::getenv("WXOWL_BINARY_DIR")) + "/dist"))
+    if (file.path().extension() == ".desktop") {
+      std::ifstream in(file.path());
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("StartupWMClass=", 0) == 0) entryClass = line.substr(15);
+    }
+  EXPECT_EQ(klass, "wx-owl");
+  EXPECT_EQ(entryClass, klass);
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x, window_, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 16, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data),
+            Success);
+  std::vector<unsigned long> icon(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+  XFree(data);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32) << "no 32x32 icon";
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  // The eyes are the glow's green, the corners the night around the head; Xlib hands each
+  // 32-bit ARGB value over in a long.
+  std::set<uint32_t> colours;
+  for (size_t i = 2; i < icon.size(); ++i) colours.insert(uint32_t(icon[i]));
+  EXPECT_TRUE(colours.count(0xFF3CE03Cu)) << "no green eyes";
+  EXPECT_EQ(uint32_t(icon[2]), 0xFF000000u);
 }
 
 // One rule for every front-end: a signal whose default is to end the process ends it at once

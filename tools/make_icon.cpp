@@ -5,6 +5,8 @@
 // green and the beak, each pixel the colour of the shape that holds its centre.
 //
 //   make_icon PICTURE.RAW SIZE OUT.png
+//   make_icon PICTURE.RAW SIZE OUT.rgb   (the pixels as 32-bit 0x00RRGGBB, little-endian,
+//                                          row by row: for a program to carry as its window's icon)
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -107,7 +109,7 @@ ScreenImage Drawn(int size) {
 int main(int argc, char** argv) {
   const int size = argc == 4 ? std::atoi(argv[2]) : 0;
   if (size < 1 || size > 1024) {
-    std::fprintf(stderr, "usage: make_icon PICTURE.RAW SIZE OUT.png (SIZE 1..1024)\n");
+    std::fprintf(stderr, "usage: make_icon PICTURE.RAW SIZE OUT.png|OUT.rgb (SIZE 1..1024)\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -117,6 +119,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const ScreenImage icon = size <= 32 ? Drawn(size) : FromPicture(picture, size);
+  const std::string out = argv[3];
+  if (out.size() > 4 && out.ends_with(".rgb")) {
+    std::ofstream raw(out, std::ios::binary);
+    for (const uint32_t p : icon.Pixels) {
+      const char bytes[4] = {char(p), char(p >> 8), char(p >> 16), 0};
+      raw.write(bytes, 4);
+    }
+    if (raw.flush()) return 0;
+    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);
+    return 1;
+  }
   std::string error;
   if (!WritePng(argv[3], icon, error)) {
     std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[3], error.c_str());

@@ -28,6 +28,8 @@
 
 namespace wxowl {
 
+extern const uint8_t WindowIcon32[32 * 32 * 4];
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -197,6 +199,17 @@ class WindowFrontEnd {
   std::string_view title_ = "WX-OWL";
 };
 
+// The 32-pixel icon drawn for its size (tools/make_icon.cpp), for the title bar and the task list.
+void SetWindowIcon(SDL_Window* window) {
+  constexpr int kSize = 32;
+  static_assert(sizeof WindowIcon32 == kSize * kSize * 4);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(WindowIcon32), kSize, kSize, 32,
+                                                         kSize * 4, SDL_PIXELFORMAT_RGB888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
@@ -206,6 +219,10 @@ int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
   // (5,700 lines for a UTF-8 locale, parsed by Xlib at every start: 7 to 10 ms before the
   // first frame) is not needed. A table the user has chosen is left alone.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // The desktop matches the window to its launcher by these: the class the desktop entry's
+  // StartupWMClass names on X11, the entry's own name on Wayland. A user's choice stands.
+  setenv("SDL_VIDEO_X11_WMCLASS", "wx-owl", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", WXOWL_APP_ID, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = SDL_GetError();
     return kNoWindow;
@@ -230,6 +247,7 @@ int RunWindowFrontEnd(const FrontEndArgs& args, std::string& whyNot) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return kNoWindow;
   }
+  SetWindowIcon(window);
   // A display that reports its refresh rate has a real retrace to wait for; a virtual one
   // (Xvfb reports none) is paced at the VGA's own 70.086 Hz.
   SDL_DisplayMode mode{};
