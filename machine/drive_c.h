@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/folder.h"
+
 namespace wxowl {
 
 namespace dos_error {
@@ -58,10 +60,7 @@ class DriveC {
 
  private:
   int OpenFolder();
-  // 0 for a writable plain file of that name, else the DOS error for what is there.
-  int CheckPlainFile(const std::string& name) const;
-  std::optional<std::string> folder_;
-  int folderHandle_ = -1;
+  std::optional<Folder> folder_;
 };
 
 struct DriveSizes {
