@@ -57,6 +57,8 @@ extern const char* const kCreditRows[7];
 
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in a folder, sorted; hidden ones too.
+std::vector<std::string> FolderNames(const std::string& folder);
 // The value of a JSON number or string field in one trace line, or "" when absent.
 std::string Field(const std::string& json, const std::string& name);
 // Row r (1-based) of the screen JSON's "text" or "attr" array.

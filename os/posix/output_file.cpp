@@ -1,0 +1,376 @@
+#include "os/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace wxowl {
+
+namespace {
+
+// Bytes gathered before they are written; a larger write goes out as it comes.
+constexpr size_t kGather = 1 << 16;
+// The longest name a folder entry takes (NAME_MAX).
+constexpr size_t kNameMax = 255;
+
+std::string Reason(int err) { return std::strerror(err); }
+
+void Split(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// Whether `name` in the folder is this very file, not followed if it is a link.
+bool Names(int folder, const char* name, uint64_t device, uint64_t inode) {
+  struct stat st {};
+  return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && uint64_t(st.st_dev) == device &&
+         uint64_t(st.st_ino) == inode;
+}
+
+void RemoveIfItNames(int folder, const char* name, uint64_t device, uint64_t inode) {
+  if (Names(folder, name, device, inode)) ::unlinkat(folder, name, 0);
+}
+
+// Empty when whatever stands at `name` may be replaced by a new file; else why not.
+std::string CheckName(int folder, const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return "it is a folder";
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? "" : Reason(errno);
+  if (S_ISLNK(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "it is a FIFO";
+  if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+  // A file that may not be written is not replaced either.
+  if (::faccessat(folder, name.c_str(), W_OK, 0) != 0) return Reason(errno);
+  return {};
+}
+
+// The random part of a hidden name: six letters or digits, from a sequence seeded once.
+std::string RandomPart() {
+  static std::atomic<uint64_t> state{[] {
+    uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      std::random_device device;
+      seed ^= uint64_t(device()) << 32 | device();
+    } catch (...) {
+      // The clock alone; the name is made exclusively whatever it is.
+    }
+    return seed;
+  }()};
+  // splitmix64
+  uint64_t z = state.fetch_add(0x9E3779B97F4A7C15ULL) + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string part(6, '0');
+  for (char& c : part) {
+    c = kLetters[z % 62];
+    z /= 62;
+  }
+  return part;
+}
+
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// ---- the outputs not yet finished, for an end by signal ----
+//
+// A fixed table of slots, each claimed and handed back through its state alone: the remover
+// takes a ready slot from its owner with one exchange and never waits, and an owner that finds
+// its slot being emptied waits the few calls that takes.
+enum SlotState : int { kFree, kFilling, kReady, kRemoving, kRemoved };
+
+struct Slot {
+  std::atomic<int> State{kFree};
+  int Folder = -1;
+  char Hidden[kNameMax + 1] = {};
+  uint64_t Device = 0, Inode = 0;
+  char Fresh[kNameMax + 1] = {};  // empty: no name taken
+  uint64_t FreshDevice = 0, FreshInode = 0;
+};
+
+// More outputs at once than this are written as well, only not removed by a signal's end.
+Slot gSlots[64];
+
+void Empty(Slot& slot) {
+  RemoveIfItNames(slot.Folder, slot.Hidden, slot.Device, slot.Inode);
+  if (slot.Fresh[0]) RemoveIfItNames(slot.Folder, slot.Fresh, slot.FreshDevice, slot.FreshInode);
+}
+
+void Copy(char (&to)[kNameMax + 1], const std::string& from) {
+  const size_t n = std::min(from.size(), kNameMax);
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+int Note(int folder, const std::string& hidden, uint64_t device, uint64_t inode, const std::string& fresh,
+         uint64_t freshDevice, uint64_t freshInode) {
+  for (int i = 0; i < int(std::size(gSlots)); ++i) {
+    Slot& slot = gSlots[i];
+    int free = kFree;
+    if (!slot.State.compare_exchange_strong(free, kFilling)) continue;
+    slot.Folder = folder;
+    Copy(slot.Hidden, hidden);
+    slot.Device = device;
+    slot.Inode = inode;
+    Copy(slot.Fresh, fresh);
+    slot.FreshDevice = freshDevice;
+    slot.FreshInode = freshInode;
+    slot.State.store(kReady, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void Release(int index) {
+  if (index < 0) return;
+  Slot& slot = gSlots[index];
+  for (;;) {
+    int state = kReady;
+    if (slot.State.compare_exchange_strong(state, kFree)) return;
+    if (state == kRemoved) {
+      slot.State.store(kFree);
+      return;
+    }
+    std::this_thread::yield();  // kRemoving: the remover is at work
+  }
+}
+
+}  // namespace
+
+void RemoveUnfinishedOutputs() {
+  for (Slot& slot : gSlots) {
+    int ready = kReady;
+    if (!slot.State.compare_exchange_strong(ready, kRemoving, std::memory_order_acquire)) continue;
+    Empty(slot);
+    slot.State.store(kRemoved, std::memory_order_release);
+  }
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  Abandon();
+  path_ = std::move(other.path_);
+  hiddenPath_ = std::move(other.hiddenPath_);
+  hiddenName_ = std::move(other.hiddenName_);
+  finalName_ = std::move(other.finalName_);
+  folder_ = std::exchange(other.folder_, -1);
+  descriptor_ = std::exchange(other.descriptor_, -1);
+  device_ = other.device_;
+  inode_ = other.inode_;
+  fresh_ = std::exchange(other.fresh_, false);
+  freshDevice_ = other.freshDevice_;
+  freshInode_ = other.freshInode_;
+  slot_ = std::exchange(other.slot_, -1);
+  taken_ = other.taken_;
+  pending_ = std::move(other.pending_);
+  written_ = other.written_;
+  failure_ = std::move(other.failure_);
+  return *this;
+}
+
+bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
+  Abandon();
+  taken_ = false;
+  failure_.clear();
+  pending_.clear();
+  written_ = 0;
+  path_ = path;
+  std::string folder;
+  Split(path, folder, finalName_);
+  folder_ = OpenFolder(folder);
+  if (folder_ < 0) {
+    error = Reason(errno);
+    return false;
+  }
+  if (name == Name::Fresh) {
+    // Taken by making it: whatever stood there, even a link to nothing, makes this fail.
+    const int fd = ::openat(folder_, finalName_.c_str(), kCreateFlags, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      taken_ = errno == EEXIST;
+      error = taken_ ? "it exists already" : Reason(errno);
+      if (fd >= 0) ::close(fd);
+      Forget();
+      return false;
+    }
+    ::close(fd);
+    fresh_ = true;
+    freshDevice_ = uint64_t(st.st_dev);
+    freshInode_ = uint64_t(st.st_ino);
+  } else if (std::string why = CheckName(folder_, finalName_); !why.empty()) {
+    error = std::move(why);
+    Forget();
+    return false;
+  }
+  // Mode 0666, so that the file gets what any new file gets under the umask.
+  // Built in place: GCC 12 at -O3 warns falsely (-Wrestrict) inside libstdc++ for "." + name.
+  std::string stem(1, '.');
+  stem.append(finalName_, 0, kNameMax - 8);
+  stem += '.';
+  for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
+    hiddenName_ = stem + RandomPart();
+    descriptor_ = ::openat(folder_, hiddenName_.c_str(), kCreateFlags, 0666);
+    if (descriptor_ < 0 && errno != EEXIST) break;
+  }
+  struct stat st {};
+  if (descriptor_ < 0 || ::fstat(descriptor_, &st) != 0) {
+    error = Reason(errno);
+    if (descriptor_ < 0) hiddenName_.clear();
+    Abandon();
+    return false;
+  }
+  device_ = uint64_t(st.st_dev);
+  inode_ = uint64_t(st.st_ino);
+  hiddenPath_ = path.substr(0, path.size() - finalName_.size()) + hiddenName_;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    error = "the new file " + hiddenPath_ + " is not a plain file of its own";
+    Abandon();
+    return false;
+  }
+  slot_ = Note(folder_, hiddenName_, device_, inode_, fresh_ ? finalName_ : "", freshDevice_, freshInode_);
+  return true;
+}
+
+bool OutputFile::Flush() {
+  const char* p = pending_.data();
+  size_t left = pending_.size();
+  while (left > 0 && failure_.empty()) {
+    const ssize_t n = ::write(descriptor_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure_ = Reason(n < 0 ? errno : ENOSPC);
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+    written_ += uint64_t(n);
+  }
+  pending_.clear();
+  return failure_.empty();
+}
+
+bool OutputFile::Write(const void* data, size_t size) {
+  if (descriptor_ < 0 || !failure_.empty()) return false;
+  if (pending_.size() + size > kGather && !Flush()) return false;
+  if (pending_.empty() && size >= kGather) {
+    pending_.assign(static_cast<const char*>(data), size);
+    return Flush();
+  }
+  pending_.append(static_cast<const char*>(data), size);
+  return true;
+}
+
+bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (descriptor_ < 0 || !Flush()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(descriptor_, p, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure_ = Reason(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  written_ = std::max(written_, offset);
+  return true;
+}
+
+std::string OutputFile::NameForChild(int childDescriptor) { return "/dev/fd/" + std::to_string(childDescriptor); }
+
+bool OutputFile::Commit(std::string& error) {
+  if (descriptor_ < 0) {
+    error = "the file is not open";
+    return false;
+  }
+  Flush();
+  // A file system may report a failed write only when the file is closed.
+  if (::close(descriptor_) != 0 && errno != EINTR && failure_.empty()) failure_ = Reason(errno);
+  descriptor_ = -1;
+  if (!failure_.empty()) {
+    error = failure_;
+    Abandon();
+    return false;
+  }
+  // The rename takes whatever stands at the hidden name: it must still be this file.
+  if (!Names(folder_, hiddenName_.c_str(), device_, inode_)) {
+    error = "its hidden file " + hiddenPath_ + " was replaced while it was written";
+    Abandon();
+    return false;
+  }
+  if (::renameat(folder_, hiddenName_.c_str(), folder_, finalName_.c_str()) != 0) {
+    error = Reason(errno);
+    Abandon();
+    return false;
+  }
+  // Something swapped in between the check and the rename went there instead.
+  const bool placed = Names(folder_, finalName_.c_str(), device_, inode_);
+  Forget();
+  if (!placed) error = "its hidden file was replaced as it was put in place";
+  return placed;
+}
+
+void OutputFile::Close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+void OutputFile::Abandon() {
+  Close();
+  if (folder_ >= 0) {
+    if (!hiddenName_.empty()) RemoveIfItNames(folder_, hiddenName_.c_str(), device_, inode_);
+    if (fresh_) RemoveIfItNames(folder_, finalName_.c_str(), freshDevice_, freshInode_);
+  }
+  Forget();
+}
+
+void OutputFile::Forget() {
+  Close();
+  Release(slot_);
+  slot_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+  hiddenName_.clear();
+  hiddenPath_.clear();
+  fresh_ = false;
+  pending_.clear();
+}
+
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string& error) {
+  OutputFile file;
+  if (!file.Open(path, error)) return false;
+  file.Write(data, size);
+  return file.Commit(error);
+}
+
+std::string CheckOutputPath(const std::string& path) {
+  std::string folder, name;
+  Split(path, folder, name);
+  const int fd = OpenFolder(folder);
+  if (fd < 0) return Reason(errno);
+  std::string why = CheckName(fd, name);
+  if (why.empty() && ::faccessat(fd, ".", W_OK, 0) != 0) why = Reason(errno);
+  ::close(fd);
+  return why;
+}
+
+}  // namespace wxowl
