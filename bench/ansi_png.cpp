@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "display/cp437.h"
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
 #include "hosts/terminal/block_symbols.h"
 #include "hosts/terminal/terminal_colour.h"
+#include "os/output_file.h"
 #include "vga/fonts.h"
 
 using namespace wxowl;
@@ -132,7 +133,9 @@ int main(int argc, char** argv) {
         }
     }
   std::string error;
-  if (!WritePng(argv[2], image, error)) {
+  std::vector<uint8_t> png;
+  if (!EncodePng(image, png)) error = "the PNG could not be encoded";
+  if (!error.empty() || !WriteOutputFile(argv[2], png.data(), png.size(), error)) {
     std::fprintf(stderr, "ansi_png: %s\n", error.c_str());
     return 1;
   }

@@ -40,7 +40,7 @@ if(TARGET wx-owl)
   # The icons: the owl's face from the show's picture, at the sizes desktops ask for.
   add_executable(wxowl_make_icon tools/make_icon.cpp)
   target_compile_options(wxowl_make_icon PRIVATE ${WXOWL_WARNINGS})
-  target_link_libraries(wxowl_make_icon PRIVATE wxowl_display)
+  target_link_libraries(wxowl_make_icon PRIVATE wxowl_display wxowl_os)
   foreach(size 16 22 24 32 48 64 128 256)
     set(icon ${WXOWL_DIST}/icons/${size}x${size}/${WXOWL_APP_ID}.png)
     add_custom_command(OUTPUT ${icon}

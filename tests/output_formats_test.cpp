@@ -7,10 +7,11 @@
 #include <set>
 #include <sstream>
 
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
 #include "display/screen_image.h"
 #include "hosts/capture/trace_writer.h"
 #include "hosts/console/console_stream.h"
+#include "os/output_file.h"
 #include "tests/test_support.h"
 
 namespace wxowl {
@@ -125,12 +126,14 @@ TEST(PngFormat, EachPictureOfASeriesShowsTheMemoryAndColoursOfItsMoment) {
       {"one dot on the cleared screen", [](VgaAdapter& v) { v.SetFrame(0, 255); }},
   };
   TempDir out;
-  ScreenPngWriter writer;
+  ScreenPngEncoder encoder;
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);
     step(vga);
+    const std::vector<uint8_t>* file = encoder.Encode(VgaView(vga));
+    ASSERT_NE(file, nullptr);
     std::string error;
-    ASSERT_TRUE(writer.Write(out.File("p.png"), VgaView(vga), error)) << error;
+    ASSERT_TRUE(WriteOutputFile(out.File("p.png"), file->data(), file->size(), error)) << error;
     const ScreenImage expected = CaptureScreen(VgaView(vga));
     const Pixels png = ReadPng(out.File("p.png"));
     ASSERT_EQ(png.Width, expected.Width);
@@ -142,9 +145,6 @@ TEST(PngFormat, EachPictureOfASeriesShowsTheMemoryAndColoursOfItsMoment) {
     }
     EXPECT_EQ(wrong, 0u);
   }
-  std::string error;
-  EXPECT_FALSE(writer.Write(out.Path(), VgaView(vga), error));
-  EXPECT_FALSE(error.empty());
 }
 
 TEST(ConsoleColours, AttributesBecomeSgrWithBrightForegroundsAsNinetiesAndBlinkAsFive) {

@@ -306,6 +306,61 @@ TEST(PictureFile, NumberedOnAndNoHalfPictureOnAFullDisk) {
   EXPECT_EQ(std::distance(fs::directory_iterator(full.Path()), fs::directory_iterator()), 0);
 }
 
+// No link at a name a picture passes through leads it outside the capture folder: not one at
+// the fixed temporary names of before, at a number's own name, or at the 4:3 picture's.
+TEST(PictureFile, NoLinkInTheCaptureFolderLeadsAPictureOutsideIt) {
+  const ScreenImage image{720, 400, std::vector<uint32_t>(720 * 400)};
+  const std::string precious = "precious, not to be lost";
+  const char* const first = "wx-owl: screen saved as wxowl000.png and wxowl000-4x3.png";
+  const char* const second = "wx-owl: screen saved as wxowl001.png and wxowl001-4x3.png";
+  struct Case {
+    const char* Name;
+    void (*Plant)(const std::string& folder, const std::string& outside);
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"a second name of a file outside at wxowl000.png.part",
+       [](const std::string& f, const std::string& o) { fs::create_hard_link(o + "/p", f + "/wxowl000.png.part"); },
+       first},
+      {"a link to a file outside at wxowl000.png.part",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(o + "/p", f + "/wxowl000.png.part"); },
+       first},
+      {"a link to a file outside at wxowl000-4x3.png.part",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(o + "/p", f + "/wxowl000-4x3.png.part"); },
+       first},
+      {"a link to a file outside at wxowl000.png",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(o + "/p", f + "/wxowl000.png"); }, second},
+      {"a link to nothing yet at wxowl000.png",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(o + "/made", f + "/wxowl000.png"); },
+       second},
+      {"a link to a file outside at wxowl000-4x3.png",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(o + "/p", f + "/wxowl000-4x3.png"); },
+       first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir folder, outside;
+    std::ofstream(outside.File("p")) << precious;
+    c.Plant(folder.Path(), outside.Path());
+    EXPECT_EQ(SaveNumberedPicture(folder.Path(), image), c.Says);
+    EXPECT_EQ(ReadFile(outside.File("p")), precious);
+    EXPECT_EQ(FolderNames(outside.Path()), std::vector<std::string>{"p"});
+  }
+}
+
+// Pictures saved at the same time never share a number: each takes its own by making it.
+TEST(PictureFile, PicturesSavedAtOnceTakeANumberEach) {
+  const ScreenImage image{720, 400, std::vector<uint32_t>(720 * 400)};
+  TempDir folder;
+  std::vector<std::string> notes(8);
+  std::vector<std::thread> savers;
+  for (std::string& note : notes) savers.emplace_back([&] { note = SaveNumberedPicture(folder.Path(), image); });
+  for (std::thread& saver : savers) saver.join();
+  EXPECT_EQ(std::set<std::string>(notes.begin(), notes.end()).size(), notes.size());
+  for (const std::string& note : notes) EXPECT_EQ(note.rfind("wx-owl: screen saved as wxowl00", 0), 0u) << note;
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 2 * notes.size());
+}
+
 // ---- wx-owl in a real window ---------------------------------------------------------
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
@@ -637,8 +692,9 @@ TEST_F(WindowRun, CtrlAltF5RecordsTheWindowToANumberedVideoInTheCaptureFolder) {
   EXPECT_NE(titled, 0u) << "the title says it records";
   std::this_thread::sleep_for(1500ms);
   screen_.Key("ctrl+shift+F5");
+  // The number is held by an empty file from the start; the video takes its place whole.
   const std::string video = folder.File("wxowl001.mp4");
-  for (int i = 0; i < 250 && !FileExists(video); ++i) std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 250 && !(FileExists(video) && fs::file_size(video) > 0); ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(screen_.Find("WX-OWL - recording"), 0u) << "the title says it no longer records";
   ASSERT_TRUE(FileExists(video));
   EXPECT_EQ(VideoStreams(video), (std::vector<std::string>{"video h264", "audio aac"}));

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
+#include "os/output_file.h"
 
 using namespace wxowl;
 
@@ -131,7 +132,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  if (!WritePng(argv[3], icon, error)) {
+  std::vector<uint8_t> png;
+  if (!EncodePng(icon, png)) error = "the PNG could not be encoded";
+  if (!error.empty() || !WriteOutputFile(argv[3], png.data(), png.size(), error)) {
     std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[3], error.c_str());
     return 1;
   }

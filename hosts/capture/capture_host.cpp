@@ -14,11 +14,12 @@
 #include "hosts/messages/shown_value.h"
 #include "machine/command_line.h"
 #include "machine/machine.h"
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
 #include "display/screen_snapshot.h"
 #include "display/vga_timing.h"
 #include "hosts/recorder/video_recorder.h"
 #include "machine/wav_recorder.h"
+#include "os/output_file.h"
 
 namespace wxowl {
 
@@ -117,8 +118,9 @@ class CaptureHost final : public MachineHost {
   void TakePictures(int64_t until) {
     for (auto it = pngs_.begin(); it != pngs_.end();) {
       if (it->Ms * kNsPerMs < until) {
-        std::string error;
-        if (!pngWriter_.Write(it->Path, VgaView(video_), error))
+        const std::vector<uint8_t>* png = pngEncoder_.Encode(VgaView(video_));
+        std::string error = png ? "" : "the PNG could not be encoded";
+        if (!png || !WriteOutputFile(it->Path, png->data(), png->size(), error))
           failures_ += "cannot write " + ShownValue(it->Path) + ": " + error + "\n";
         it = pngs_.erase(it);
       } else {
@@ -159,7 +161,7 @@ class CaptureHost final : public MachineHost {
   Machine* machine_ = nullptr;
   TraceWriter trace_;
   std::vector<CapturePng> pngs_;
-  ScreenPngWriter pngWriter_;
+  ScreenPngEncoder pngEncoder_;
   std::string failures_;
   int64_t now_ = 0;
   size_t nextKey_ = 0;

@@ -17,6 +17,7 @@
 #include "machine/command_line.h"
 #include "os/desktop.h"
 #include "os/ending_signals.h"
+#include "os/output_file.h"
 #include "os/process.h"
 
 using namespace wxowl;
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     StartEndingSignals();
-    // A recording from the window ends with the program, its unfinished file removed.
+    // A recording or a picture from the window ends with the program, its unfinished file
+    // removed: ffmpeg stopped first.
     OnEnding(&RemoveUnfinishedVideos);
+    OnEnding(&RemoveUnfinishedOutputs);
     status = Play(argc, argv);
   } catch (const std::exception& e) {
     // Out of memory or threads (a tight RLIMIT_AS, say): one line, not an abort.

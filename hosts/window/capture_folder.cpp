@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace wxowl {
 
@@ -11,15 +10,14 @@ std::string CaptureFolder() {
   return folder && *folder ? folder : ".";
 }
 
-std::string NextCaptureName(const std::string& folder, const std::string& suffix) {
+bool OpenNextCapture(OutputFile& file, const std::string& folder, const std::string& suffix, std::string& error) {
   for (int n = 0; n < 1000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "wxowl%03d", n);
-    const std::string path = folder + "/" + name + suffix;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return path;
+    if (file.Open(folder + "/" + name + suffix, error, OutputFile::Name::Fresh)) return true;
+    if (!file.Taken()) return false;
   }
-  return {};
+  return false;
 }
 
 }  // namespace wxowl

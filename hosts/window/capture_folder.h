@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "os/output_file.h"
+
 namespace wxowl {
 
 std::string CaptureFolder();
-// The first of FOLDER/wxowl000SUFFIX .. wxowl999SUFFIX not taken; empty when all are.
-std::string NextCaptureName(const std::string& folder, const std::string& suffix);
+// Opens the first of FOLDER/wxowl000SUFFIX .. wxowl999SUFFIX that is free, taking its number by
+// making the name (OutputFile::Name::Fresh), so that two takers never share one; false with a
+// reason, and with file.Taken() when all are taken.
+bool OpenNextCapture(OutputFile& file, const std::string& folder, const std::string& suffix, std::string& error);
 
 }  // namespace wxowl

@@ -34,13 +34,17 @@ void LiveRecording::SetTone(double programMs, uint16_t hz) {
 bool LiveRecording::Start(double programMs, std::string& why) {
   if (worker_.joinable()) worker_.join();  // the last recording is done
   const std::string folder = CaptureFolder();
-  path_ = NextCaptureName(folder, ".mp4");
-  if (path_.empty()) {
-    why = "1000 recordings in " + ShownValue(folder) + " already";
+  if (!OpenNextCapture(name_, folder, ".mp4", why)) {
+    why = name_.Taken() ? "1000 recordings in " + ShownValue(folder) + " already"
+                        : "cannot write in " + ShownValue(folder) + ": " + why;
     return false;
   }
+  path_ = name_.Path();
   recorder_ = std::make_unique<VideoRecorder>();
-  if (!recorder_->Open(path_, DefaultVideoSettings(path_), why)) return false;
+  if (!recorder_->Open(path_, DefaultVideoSettings(path_), why)) {
+    name_.Abandon();
+    return false;
+  }
   std::lock_guard lock(mutex_);
   startMs_ = programMs;
   active_ = true;
@@ -115,6 +119,8 @@ void LiveRecording::Work() {
     std::fprintf(stderr, "wx-owl: recorded %s\n", ShownValue(path_).c_str());
   else
     std::fprintf(stderr, "wx-owl: cannot record %s: %s\n", ShownValue(path_).c_str(), why.c_str());
+  // The video is in place over the name taken for it, or it failed and the name is given up.
+  name_.Abandon();
 }
 
 }  // namespace wxowl

@@ -1,10 +1,9 @@
 #include "hosts/window/picture_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <vector>
 
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
+#include "hosts/messages/shown_value.h"
 #include "hosts/recorder/sharp_scaler.h"
 #include "hosts/recorder/video_format.h"
 #include "hosts/window/capture_folder.h"
@@ -13,12 +12,15 @@ namespace wxowl {
 
 namespace {
 
-bool WriteWhole(const std::string& path, const ScreenImage& image, std::string& error) {
-  const std::string part = path + ".part";
-  if (WritePng(part, image, error) && std::rename(part.c_str(), path.c_str()) == 0) return true;
-  if (error.empty()) error = std::strerror(errno);
-  std::remove(part.c_str());
-  return false;
+bool WriteWhole(OutputFile& file, const ScreenImage& image, std::string& error) {
+  std::vector<uint8_t> png;
+  if (!EncodePng(image, png)) {
+    error = "the PNG could not be encoded";
+    file.Abandon();
+    return false;
+  }
+  file.Write(png.data(), png.size());
+  return file.Commit(error);
 }
 
 ScreenImage FourThree(const ScreenImage& image) {
@@ -32,12 +34,15 @@ ScreenImage FourThree(const ScreenImage& image) {
 }  // namespace
 
 std::string SaveNumberedPicture(const std::string& folder, const ScreenImage& image) {
-  const std::string path = NextCaptureName(folder, ".png");
-  if (path.empty()) return "wx-owl: cannot save the screen: 1000 pictures already";
-  const std::string name = path.substr(folder.size() + 1), large = name.substr(0, name.size() - 4) + "-4x3.png";
+  OutputFile file;
   std::string error;
-  if (!WriteWhole(path, image, error)) return "wx-owl: cannot save the screen as " + name + ": " + error;
-  if (!WriteWhole(folder + "/" + large, FourThree(image), error))
+  if (!OpenNextCapture(file, folder, ".png", error))
+    return file.Taken() ? "wx-owl: cannot save the screen: 1000 pictures already"
+                        : "wx-owl: cannot save the screen in " + ShownValue(folder) + ": " + error;
+  const std::string path = file.Path();
+  const std::string name = path.substr(folder.size() + 1), large = name.substr(0, name.size() - 4) + "-4x3.png";
+  if (!WriteWhole(file, image, error)) return "wx-owl: cannot save the screen as " + name + ": " + error;
+  if (!file.Open(folder + "/" + large, error) || !WriteWhole(file, FourThree(image), error))
     return "wx-owl: screen saved as " + name + ", but not as " + large + ": " + error;
   return "wx-owl: screen saved as " + name + " and " + large;
 }

@@ -9,9 +9,10 @@
 
 namespace wxowl {
 
-// Writes each picture under a temporary name and gives it its own name only once it is whole,
-// so that a full disk leaves no half picture behind. Gives the one-line note for standard
-// error: the names saved, or why not.
+// Each picture is written under a hidden name and takes its own only once it is whole, so
+// that a full disk leaves no half picture behind and no link at either name leads anywhere
+// else; the number is taken by making its name, so that two saves never share one. Gives the
+// one-line note for standard error: the names saved, or why not.
 std::string SaveNumberedPicture(const std::string& folder, const ScreenImage& image);
 
 }  // namespace wxowl

@@ -1,10 +1,8 @@
-#include "display/png_writer.h"
+#include "display/png_encoder.h"
 
 #include <png.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -39,7 +37,7 @@ void AppendBytes(png_structp png, png_bytep data, size_t size) {
 // Encodes the picture as a whole PNG file into `out`. libpng reports an error by a longjmp
 // back to the setjmp here, so no object with a destructor lives in this function: `out`
 // and the pixels belong to the caller.
-bool Encode(const PngPicture& picture, std::vector<uint8_t>& out) {
+bool EncodePicture(const PngPicture& picture, std::vector<uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &Fail, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -63,21 +61,6 @@ bool Encode(const PngPicture& picture, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (!written) error = std::strerror(errno);
-  if (std::fclose(file) != 0 && written) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return written;
-}
-
 static_assert(sizeof(png_color) == 3, "a palette entry is three bytes in the file");
 
 // Where the data of a PLTE chunk of 256 colours starts in a PNG file, or 0.
@@ -93,7 +76,7 @@ size_t PaletteOffset(const std::vector<uint8_t>& file) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const ScreenImage& image, std::string& error) {
+bool EncodePng(const ScreenImage& image, std::vector<uint8_t>& file) {
   std::vector<png_byte> rgb(image.Pixels.size() * 3);
   for (size_t i = 0; i < image.Pixels.size(); ++i) {
     const uint32_t p = image.Pixels[i];
@@ -101,16 +84,12 @@ bool WritePng(const std::string& path, const ScreenImage& image, std::string& er
     rgb[3 * i + 1] = png_byte(p >> 8);
     rgb[3 * i + 2] = png_byte(p);
   }
-  std::vector<uint8_t> file;
-  if (!Encode({image.Width, image.Height, rgb.data(), size_t(image.Width) * 3, nullptr}, file)) {
-    error = "the PNG could not be encoded";
-    return false;
-  }
-  return WriteFile(path, file, error);
+  file.clear();
+  return EncodePicture({image.Width, image.Height, rgb.data(), size_t(image.Width) * 3, nullptr}, file);
 }
 
-bool ScreenPngWriter::Write(const std::string& path, const VgaView& video, std::string& error) {
-  if (!video.Graphics()) return WritePng(path, CaptureScreen(video), error);
+const std::vector<uint8_t>* ScreenPngEncoder::Encode(const VgaView& video) {
+  if (!video.Graphics()) return EncodePng(CaptureScreen(video), text_) ? &text_ : nullptr;
   Rgb6 dac[256];
   video.CopyDac(dac);
   png_color palette[256];
@@ -121,12 +100,10 @@ bool ScreenPngWriter::Write(const std::string& path, const VgaView& video, std::
     video.CopyShownPixels(pixels.data());
     file_.clear();
     writes_ = 0;
-    if (!Encode({VideoHardware::ScreenWidth, VideoHardware::ScreenHeight, pixels.data(),
-                 VideoHardware::ScreenWidth, palette},
-                file_)) {
-      error = "the PNG could not be encoded";
-      return false;
-    }
+    if (!EncodePicture({VideoHardware::ScreenWidth, VideoHardware::ScreenHeight, pixels.data(),
+                       VideoHardware::ScreenWidth, palette},
+                      file_))
+      return nullptr;
     paletteAt_ = PaletteOffset(file_);
     if (paletteAt_) writes_ = writes;
   } else {
@@ -137,7 +114,7 @@ bool ScreenPngWriter::Write(const std::string& path, const VgaView& video, std::
     uint8_t* end = &file_[paletteAt_ + sizeof palette];
     for (int i = 0; i < 4; ++i) end[i] = uint8_t(crc >> (24 - 8 * i));
   }
-  return WriteFile(path, file_, error);
+  return &file_;
 }
 
 }  // namespace wxowl
