@@ -1,7 +1,6 @@
 #include "machine/wav_recorder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,7 +9,7 @@ namespace wxowl {
 
 namespace {
 
-constexpr long kHeaderBytes = 44;
+constexpr size_t kHeaderBytes = 44;
 
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -43,19 +42,11 @@ void ToPcm16(const float* in, int16_t* out, int count) {
   for (int i = 0; i < count; ++i) out[i] = int16_t(std::lround(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
 }
 
-WavRecorder::~WavRecorder() {
-  if (file_) std::fclose(file_);
-}
-
 bool WavRecorder::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!file_.Open(path, error)) return false;
   uint8_t header[kHeaderBytes];
   Header(header, 0);
-  writeFailed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+  file_.Write(header, sizeof header);
   return true;
 }
 
@@ -64,7 +55,7 @@ void WavRecorder::RenderTo(int64_t sample) {
     const int n = int(std::min<int64_t>(int64_t(block_.size()), sample - engine_.Position()));
     engine_.Render(block_.data(), n);
     ToPcm16(block_.data(), pcm_.data(), n);
-    if (std::fwrite(pcm_.data(), sizeof(int16_t), size_t(n), file_) != size_t(n)) writeFailed_ = true;
+    file_.Write(pcm_.data(), sizeof(int16_t) * size_t(n));
   }
 }
 
@@ -77,18 +68,10 @@ void WavRecorder::SetTone(int64_t ns, uint16_t hz) {
 
 bool WavRecorder::Finish(int64_t endNs, std::string& error) {
   RenderTo(int64_t(std::floor(SampleAt(endNs))) + 1);
-  const long end = std::ftell(file_);
   uint8_t header[kHeaderBytes];
-  Header(header, uint32_t(end - kHeaderBytes));
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file_) != sizeof header)
-    writeFailed_ = true;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (writeFailed_ || !closed) {
-    error = "write failed";
-    return false;
-  }
-  return true;
+  Header(header, uint32_t(file_.Size() - kHeaderBytes));
+  file_.WriteAt(0, header, sizeof header);
+  return file_.Commit(error);
 }
 
 }  // namespace wxowl

@@ -3,21 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "machine/speaker_engine.h"
+#include "os/output_file.h"
 
 namespace wxowl {
 
+// The file is written under a hidden name and takes its own name when Finish completes it; one
+// never finished leaves nothing behind.
 class WavRecorder {
  public:
-  WavRecorder() = default;
-  ~WavRecorder();
-  WavRecorder(const WavRecorder&) = delete;
-  WavRecorder& operator=(const WavRecorder&) = delete;
-
   // False with a reason when the file cannot be created.
   bool Open(const std::string& path, std::string& error);
   // A change at `ns` nanoseconds of program time; hz 0 is off. In time order.
@@ -28,12 +25,11 @@ class WavRecorder {
  private:
   void RenderTo(int64_t sample);
 
-  FILE* file_ = nullptr;
+  OutputFile file_;
   SpeakerEngine engine_;
   // Made once: a tone change comes every few samples in the credits, and each renders.
   std::vector<float> block_ = std::vector<float>(4096);
   std::vector<int16_t> pcm_ = std::vector<int16_t>(4096);
-  bool writeFailed_ = false;
 };
 
 // Rendered samples as 16-bit PCM, clipped to full scale.

@@ -1,6 +1,7 @@
 // The capture host as tests and recordings use it: its command line, keys and breaks at
 // given moments, and the choice of mode by the first argument.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "app/program.h"
+#include "hosts/capture/capture_outputs.h"
 #include "tests/test_support.h"
 
 namespace wxowl {
@@ -163,46 +165,114 @@ TEST(CaptureHost, BreakAfterTheNthEventCountsEventsWithoutATraceToo) {
   EXPECT_EQ(ScreenRow(ReadFile(options.ScreenPath), "text", 1), "^C" + std::string(78, ' '));
 }
 
+// Each output is written under a hidden name and renamed into place: a full disk fails the
+// run with the disk's reason and leaves no file, neither under the name asked for nor hidden.
 TEST(CaptureHost, AFileThatCannotBeWrittenEndsTheRunWithStatus2AndItsReason) {
   struct Case {
     const char* Why;
     void (*Aim)(CaptureOptions&, const std::string& path);
     const char* Line;
-    const char* Path;  // /dev/full opens, and takes no byte
-    const char* Reason;
   };
   const Case cases[] = {
-      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "cannot finish the trace ",
-       "/dev/full", ": No space left on device"},
-      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "cannot write the screen ",
-       "/dev/full", ": No space left on device"},
-      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }, "cannot write ", "/dev/full",
-       ": No space left on device"},
-      {"trace into a folder", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; },
-       "cannot write the trace ", "/tmp", ": Is a directory"},
-      {"screen into a folder", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; },
-       "cannot write the screen ", "/tmp", ": Is a directory"},
+      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "cannot finish the trace "},
+      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "cannot write the screen "},
+      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }, "cannot write "},
+      {"sound", [](CaptureOptions& o, const std::string& p) { o.WavPath = p; }, "cannot write the sound "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Why);
-    TempDir drive;
+    TempDir drive, disk;
+    TmpfsMount mount(disk.Path(), "size=4k");
+    if (!mount.Skip().empty()) GTEST_SKIP() << mount.Skip() << ": a full disk needs a tmpfs of its own";
+    std::ofstream(disk.File("filler")) << std::string(4096, 'f');
     CaptureOptions options;
     options.DriveC = drive.Path();
     options.ProgramArgs = {"/?"};
-    c.Aim(options, c.Path);
+    c.Aim(options, disk.File("out"));
     const CaptureResult result = RunCapture(options, RunProgram);
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Error, c.Line + std::string(c.Path) + c.Reason);
+    EXPECT_EQ(result.Error, c.Line + disk.File("out") + ": No space left on device");
+    EXPECT_EQ(FolderNames(disk.Path()), std::vector<std::string>{"filler"});
   }
   // A trace is written in large blocks: one that fails in the middle is reported too.
-  TempDir drive;
+  TempDir disk;
+  TmpfsMount mount(disk.Path(), "size=256k");
   CaptureOptions options;
   options.Seed = 1;
   options.NoDriveC = true;
-  options.TracePath = "/dev/full";
+  options.TracePath = disk.File("trace");
   options.MaxMs = 20000;
-  EXPECT_NE(RunCapture(options, RunProgram).Error.find("cannot finish the trace /dev/full: No space left on device"),
+  EXPECT_NE(RunCapture(options, RunProgram).Error.find("cannot finish the trace " + options.TracePath +
+                                                       ": No space left on device"),
             std::string::npos);
+  EXPECT_TRUE(FolderNames(disk.Path()).empty());
+}
+
+// An output named by a link replaces the link: the file it leads to, outside the folder
+// asked for, is never written.
+TEST(CaptureHost, AnOutputNamedByALinkReplacesTheLinkNotTheFileItLeadsTo) {
+  const std::pair<const char*, void (*)(CaptureOptions&, const std::string&)> outputs[] = {
+      {"trace", [](CaptureOptions& o, const std::string& p) { o.TracePath = p; }},
+      {"screen", [](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }},
+      {"sound", [](CaptureOptions& o, const std::string& p) { o.WavPath = p; }},
+      {"picture", [](CaptureOptions& o, const std::string& p) { o.Pngs = {{0, p}}; }},
+  };
+  for (const auto& [what, aim] : outputs) {
+    SCOPED_TRACE(what);
+    TempDir dir, outside;
+    std::ofstream(outside.File("precious")) << "precious";
+    std::filesystem::create_symlink(outside.File("precious"), dir.File("out"));
+    CaptureOptions options;
+    options.NoDriveC = true;
+    options.ProgramArgs = {"/?"};
+    aim(options, dir.File("out"));
+    EXPECT_EQ(RunCapture(options, RunProgram).Status, 0);
+    EXPECT_EQ(ReadFile(outside.File("precious")), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("out"))));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out"});
+  }
+}
+
+// A name that cannot take a file is refused before any work, one line for each: nothing is
+// begun, nothing at the name is touched (a device would be replaced by a rename), nothing
+// waits on a FIFO.
+TEST(CaptureHost, AnOutputNameThatCannotTakeAFileIsRefusedBeforeAnyWork) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+  const std::pair<std::string, const char*> names[] = {
+      {dir.File("folder"), "it is a folder"},
+      {dir.File("fifo"), "it is a FIFO"},
+      {"/dev/full", "it is not a plain file"},
+      {dir.File("missing/out"), "No such file or directory"},
+  };
+  const std::pair<void (*)(CaptureOptions&, const std::string&), const char*> outputs[] = {
+      {[](CaptureOptions& o, const std::string& p) { o.TracePath = p; }, "the trace "},
+      {[](CaptureOptions& o, const std::string& p) { o.ScreenPath = p; }, "the screen "},
+      {[](CaptureOptions& o, const std::string& p) { o.WavPath = p; }, "the sound "},
+      {[](CaptureOptions& o, const std::string& p) { o.Pngs = {{5000, p}}; }, ""},
+  };
+  for (const auto& [path, reason] : names)
+    for (const auto& [aim, what] : outputs) {
+      SCOPED_TRACE(path + " as " + what);
+      CaptureOptions options;
+      options.NoDriveC = true;
+      aim(options, path);
+      const CaptureResult result = RunCapture(options, RunProgram);
+      EXPECT_EQ(result.Status, 2);
+      EXPECT_EQ(result.Error, "cannot write " + std::string(what) + path + ": " + reason);
+      EXPECT_EQ(result.VirtualMs, 0);
+      EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
+      EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+  // Every name that cannot is named, not only the first.
+  CaptureOptions two;
+  two.NoDriveC = true;
+  two.TracePath = dir.File("folder");
+  two.Pngs = {{0, dir.File("fifo")}};
+  EXPECT_EQ(RunCapture(two, RunProgram).Error, "cannot write the trace " + dir.File("folder") +
+                                                    ": it is a folder\ncannot write " + dir.File("fifo") +
+                                                    ": it is a FIFO");
 }
 
 TEST(CaptureOptions, GoodCommandLines) {
@@ -329,13 +399,19 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
 
 // Two outputs into one file would overwrite or garble each other (a trace and a WAV written
 // together, a trace replaced by the screen), so a command line that names one file twice,
-// under any of its names, is refused.
-TEST(CaptureOptions, TwoOutputsIntoOneFileAreRefused) {
+// under any of its names, is refused: through links on the way, links that lead to nothing
+// yet, chains of links, and second names of a file.
+TEST(CaptureOutputs, TwoOutputsIntoOneFileAreRefused) {
+  namespace fs = std::filesystem;
   TempDir dir;
-  std::filesystem::create_directory(dir.File("sub"));
+  fs::create_directory(dir.File("sub"));
   std::ofstream(dir.File("taken")) << "x";
-  std::filesystem::create_symlink(dir.File("taken"), dir.File("link"));
-  std::filesystem::create_hard_link(dir.File("taken"), dir.File("second"));
+  fs::create_symlink(dir.File("taken"), dir.File("link"));
+  fs::create_hard_link(dir.File("taken"), dir.File("second"));
+  fs::create_symlink("x.mp4", dir.File("y.mp4"));  // to nothing yet
+  fs::create_symlink("y.mp4", dir.File("z.mp4"));  // a chain to nothing yet
+  fs::create_symlink("sub", dir.File("sublink"));
+  fs::create_symlink("../t", dir.File("sub/up"));  // relative to its own folder
   struct Case {
     std::vector<std::string> Args;
     const char* Says;  // "" for a command line that is good
@@ -347,15 +423,21 @@ TEST(CaptureOptions, TwoOutputsIntoOneFileAreRefused) {
       {{"--video", dir.File("v.mp4"), "--screen", dir.File("v.mp4")}, "--screen and --video name"},
       {{"--trace", dir.File("link"), "--wav", dir.File("taken")}, "--trace and --wav name"},
       {{"--trace", dir.File("second"), "--screen", dir.File("taken")}, "--trace and --screen name"},
+      {{"--video", dir.File("x.mp4"), "--wav", dir.File("y.mp4")}, "--wav and --video name the same file: "},
+      {{"--trace", dir.File("z.mp4"), "--png", "1:" + dir.File("x.mp4")}, "--trace and --png name"},
+      {{"--trace", dir.File("sublink/t"), "--screen", dir.File("sub/t")}, "--trace and --screen name"},
+      {{"--trace", dir.File("sub/up"), "--screen", dir.File("t")}, "--trace and --screen name"},
       {{"--trace", dir.File("t"), "--screen", dir.File("s"), "--wav", dir.File("sub/t"), "--png",
         "1:" + dir.File("taken")},
        ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1] + " " + c.Args[2] + " " + c.Args[3]);
     CaptureOptions o;
     std::string error;
-    EXPECT_EQ(ParseCaptureOptions(c.Args, o, error), !*c.Says);
+    ASSERT_TRUE(ParseCaptureOptions(c.Args, o, error)) << error;
+    error = CheckCaptureOutputs(o);
+    EXPECT_EQ(error.empty(), !*c.Says);
     EXPECT_EQ(error.rfind(c.Says, 0), 0u) << error;
   }
 }
@@ -400,10 +482,20 @@ TEST(CaptureExecutable, BadOptionsGiveOneLineTheUsageAndStatus2GivingUpGives124)
   const Exit twice = RunCaptureBinary("--no-drive-c --png 0:/nonexistent/a.png --screen /nonexistent/s.json -- /?");
   EXPECT_EQ(twice.Status, 2);
   ASSERT_EQ(std::count(twice.Err.begin(), twice.Err.end(), '\n'), 2) << twice.Err;
-  EXPECT_EQ(twice.Err.rfind("wx-owl-capture: cannot write /nonexistent/a.png", 0), 0u) << twice.Err;
-  EXPECT_NE(twice.Err.find("\nwx-owl-capture: cannot write the screen /nonexistent/s.json: No such file or directory\n"),
-            std::string::npos)
+  EXPECT_EQ(twice.Err.rfind("wx-owl-capture: cannot write the screen /nonexistent/s.json: No such file or directory\n", 0),
+            0u)
       << twice.Err;
+  EXPECT_NE(twice.Err.find("\nwx-owl-capture: cannot write /nonexistent/a.png"), std::string::npos) << twice.Err;
+
+  // A link to nothing yet names the file it will make: the sound and the video would be one
+  // file, so the run is refused in one line before anything is made.
+  TempDir dir;
+  std::filesystem::create_symlink("x.mp4", dir.File("y.mp4"));
+  const Exit shared = RunCaptureBinary("--key 8000 --size 64x48 --fps 5 --video " + dir.File("x.mp4") + " --wav " +
+                                       dir.File("y.mp4"));
+  EXPECT_EQ(shared.Status, 2);
+  EXPECT_EQ(shared.Err, "wx-owl-capture: --wav and --video name the same file: " + dir.File("x.mp4") + "\n");
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"y.mp4"});
 
   const Exit beyond = RunCaptureBinary("--max-ms 9300000000000 -- /?");
   EXPECT_EQ(beyond.Status, 2);

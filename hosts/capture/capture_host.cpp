@@ -1,14 +1,11 @@
 #include "hosts/capture/capture_host.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
+#include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/screen_json.h"
 #include "hosts/capture/trace_writer.h"
 #include "hosts/messages/shown_value.h"
@@ -177,20 +174,15 @@ std::optional<std::string> DriveFolder(const CaptureOptions& options) {
   return DriveFolderFromEnvironment();
 }
 
-// Empty, or why the file could not be written.
-std::string WriteText(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return std::strerror(errno);
-  std::string why;
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) why = std::strerror(errno);
-  if (std::fclose(f) != 0 && why.empty()) why = std::strerror(errno);
-  return why;
-}
-
 }  // namespace
 
 CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
   CaptureResult result;
+  // Everything that can be wrong with the files asked for is found before any is made.
+  if (result.Error = CheckCaptureOutputs(options); !result.Error.empty()) {
+    result.Status = 2;
+    return result;
+  }
   auto video = std::make_unique<VgaAdapter>();
   // The video first: everything that can be wrong with it is found before any file is made.
   std::optional<VideoRecorder> recorder;
@@ -262,9 +254,11 @@ CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std:
     if (!recorder->Finish(why)) failures += "cannot write the video " + ShownValue(options.VideoPath) + ": " + why + "\n";
   }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error() + "\n";
-  if (const std::string why = options.ScreenPath.empty() ? "" : WriteText(options.ScreenPath, ScreenJson(VgaView(*video)));
-      !why.empty())
-    failures += "cannot write the screen " + ShownValue(options.ScreenPath) + ": " + why + "\n";
+  if (std::string why; !options.ScreenPath.empty()) {
+    const std::string screen = ScreenJson(VgaView(*video));
+    if (!WriteOutputFile(options.ScreenPath, screen.data(), screen.size(), why))
+      failures += "cannot write the screen " + ShownValue(options.ScreenPath) + ": " + why + "\n";
+  }
   if (!failures.empty()) {
     failures.pop_back();
     result.Error = result.Error.empty() ? failures : result.Error + "\n" + failures;

@@ -1,11 +1,9 @@
 #include "hosts/capture/capture_options.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 
 #include "hosts/messages/shown_value.h"
 
@@ -184,37 +182,6 @@ const OptionRow kOptionRows[] = {
     {"max-ms", true, [](std::string_view v, CaptureOptions& o) { return Moment(v, o.MaxMs); }},
 };
 
-// Whether two names are one file: the same place once made absolute and rid of links, or two
-// names of one existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code errorA, errorB;
-  const fs::path placeA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
-  const fs::path placeB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
-  if (!errorA && !errorB && placeA == placeB) return true;
-  struct stat statA{}, statB{};
-  return stat(a.c_str(), &statA) == 0 && stat(b.c_str(), &statB) == 0 && statA.st_dev == statB.st_dev &&
-         statA.st_ino == statB.st_ino;
-}
-
-// Two outputs written to one file would overwrite or garble each other: empty, or what is wrong.
-std::string SharedOutput(const CaptureOptions& o) {
-  std::vector<std::pair<const char*, std::string>> outputs;
-  for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--trace", o.TracePath},
-                                     {"--screen", o.ScreenPath}, {"--wav", o.WavPath}, {"--video", o.VideoPath}})
-    if (!path.empty()) outputs.emplace_back(option, path);
-  for (const CapturePng& png : o.Pngs) outputs.emplace_back("--png", png.Path);
-  for (size_t i = 0; i < outputs.size(); ++i)
-    for (size_t j = i + 1; j < outputs.size(); ++j)
-      if (SameFile(outputs[i].second, outputs[j].second)) {
-        const std::string_view first = outputs[i].first, second = outputs[j].first;
-        return (first == second ? "two " + std::string(first) + " options"
-                                : std::string(first) + " and " + std::string(second)) +
-               " name the same file: " + ShownValue(outputs[j].second);
-      }
-  return {};
-}
-
 constexpr int kFirstRow = 256;  // getopt_long's value for row i is kFirstRow + i, clear of short options
 constexpr int kHelpRow = 0;  // -h is --help
 
@@ -268,7 +235,6 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         error = "--fps and --size are for --video";
         return false;
       }
-      if (error = SharedOutput(options); !error.empty()) return false;
       if (!options.VideoPath.empty() && !maxMsGiven) options.MaxMs = VideoMaxMs(options);
       return true;
     }

@@ -9,6 +9,7 @@
 #include "os/ending_signals.h"
 #include "os/process.h"
 #include "hosts/recorder/video_encoder.h"
+#include "os/output_file.h"
 
 using namespace wxowl;
 
@@ -29,9 +30,10 @@ int main(int argc, char** argv) {
     std::puts("wx-owl-capture " WXOWL_VERSION);
     return FinishStandardOutput("wx-owl-capture", 0);
   }
-  // A signal that ends the run takes an unfinished video with it.
+  // A signal that ends the run takes every unfinished file with it: ffmpeg stopped first.
   StartEndingSignals();
   OnEnding(&RemoveUnfinishedVideos);
+  OnEnding(&RemoveUnfinishedOutputs);
   const CaptureResult result = RunCapture(options, RunProgram);
   // Each failure on a line of its own, each line saying whose it is.
   for (size_t at = 0; at < result.Error.size();) {

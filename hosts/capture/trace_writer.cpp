@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -116,22 +115,15 @@ char* PutJsonString(char* out, std::string_view text) {
   return out;
 }
 
-TraceWriter::~TraceWriter() { Close(); }
-
 bool TraceWriter::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    error_ = std::strerror(errno);
-    return false;
-  }
+  if (!file_.Open(path, error_)) return false;
   // The lines gather in `pending_` and go out about a megabyte at a time.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   pending_.resize(kFlushBytes);
   return true;
 }
 
 void TraceWriter::Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video) {
-  if (!file_) return;
+  if (!file_.IsOpen()) return;
   // `{"t":` and the time, `,"op":"` and the name, the screen checksum, `}` and the new line.
   size_t bound = 5 + 28 + 8 + 16 + 20 + 2;
   for (int i = 0; i < event.FieldCount; ++i) bound += FieldBound(event.Fields[i]);
@@ -188,17 +180,14 @@ void TraceWriter::Write(const ServiceEvent& event, int64_t timeNs, const VgaView
 }
 
 void TraceWriter::Flush() {
-  if (used_ != 0 && std::fwrite(pending_.data(), 1, used_, file_) != used_ && error_.empty())
-    error_ = std::strerror(errno);
+  if (used_ != 0) file_.Write(pending_.data(), used_);
   used_ = 0;
 }
 
 bool TraceWriter::Close() {
-  if (!file_) return error_.empty();
+  if (!file_.IsOpen()) return error_.empty();
   Flush();
-  if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
-  file_ = nullptr;
-  return error_.empty();
+  return file_.Commit(error_);
 }
 
 }  // namespace wxowl

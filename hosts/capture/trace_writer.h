@@ -2,27 +2,24 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/events.h"
+#include "os/output_file.h"
 #include "vga/vga_view.h"
 
 namespace wxowl {
 
+// The file is written under a hidden name and takes its own name at Close.
 class TraceWriter {
  public:
-  TraceWriter() = default;
-  ~TraceWriter();
-  TraceWriter(const TraceWriter&) = delete;
-  TraceWriter& operator=(const TraceWriter&) = delete;
-
   bool Open(const std::string& path);
   // `timeNs` is virtual time; DelayMs events carry the checksum of the shown memory.
   void Write(const ServiceEvent& event, int64_t timeNs, const VgaView& video);
-  // False when a line could not be written or the file not finished; Error() tells why.
+  // False when a line could not be written or the file not finished, and then no file is
+  // left; Error() tells why. Without Close the file is given up.
   bool Close();
   const std::string& Error() const { return error_; }
 
@@ -30,7 +27,7 @@ class TraceWriter {
   static constexpr size_t kFlushBytes = 1 << 20;
   void Flush();
 
-  FILE* file_ = nullptr;
+  OutputFile file_;
   std::vector<char> pending_;  // lines not yet written: the first used_ bytes
   size_t used_ = 0;
   std::string error_;
