@@ -5,16 +5,16 @@
 #include <memory>
 #include <optional>
 
+#include "display/png_encoder.h"
+#include "display/screen_snapshot.h"
+#include "display/vga_timing.h"
 #include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/screen_json.h"
 #include "hosts/capture/trace_writer.h"
 #include "hosts/messages/shown_value.h"
+#include "hosts/recorder/video_recorder.h"
 #include "machine/command_line.h"
 #include "machine/machine.h"
-#include "display/png_encoder.h"
-#include "display/screen_snapshot.h"
-#include "display/vga_timing.h"
-#include "hosts/recorder/video_recorder.h"
 #include "machine/wav_recorder.h"
 #include "os/output_file.h"
 
@@ -168,99 +168,108 @@ class CaptureHost final : public MachineHost {
   int64_t events_ = 0;
 };
 
+using SpeakerSink = std::function<void(int64_t ns, bool on, uint16_t hz)>;
+
+// What a run feeds with the speaker as it goes.
+struct Recorders {
+  std::optional<VideoRecorder> Video;
+  // Made only when asked for: its band-limited step table takes a few milliseconds to work out.
+  std::optional<WavRecorder> Wav;
+  int64_t LastToneNs = 0;
+};
+
+// Opens the video, then the sound, each hearing the speaker before `sink` does; empty, or why
+// not. The video first: everything that can be wrong with it is found before any file is made.
+std::string OpenRecorders(const CaptureOptions& options, Recorders& recorders, SpeakerSink& sink) {
+  std::string why;
+  if (!options.VideoPath.empty()) {
+    VideoSettings settings = DefaultVideoSettings(options.VideoPath);
+    if (options.Fps) settings.Fps = *options.Fps;
+    if (options.Size) std::tie(settings.Width, settings.Height) = *options.Size;
+    VideoRecorder& video = recorders.Video.emplace();
+    if (!video.Open(options.VideoPath, settings, why)) return why;
+    sink = [&video, next = std::move(sink)](int64_t ns, bool on, uint16_t hz) {
+      video.SetTone(ns, on ? hz : 0);
+      if (next) next(ns, on, hz);
+    };
+  }
+  if (!options.WavPath.empty()) {
+    WavRecorder& wav = recorders.Wav.emplace();
+    if (!wav.Open(options.WavPath, why)) return "cannot write the sound " + ShownValue(options.WavPath) + ": " + why;
+    sink = [&wav, &last = recorders.LastToneNs, next = std::move(sink)](int64_t ns, bool on, uint16_t hz) {
+      wav.SetTone(ns, on ? hz : 0);
+      last = ns;
+      if (next) next(ns, on, hz);
+    };
+  }
+  return {};
+}
+
 std::optional<std::string> DriveFolder(const CaptureOptions& options) {
   if (options.NoDriveC) return std::nullopt;
   if (options.DriveC) return *options.DriveC;
   return DriveFolderFromEnvironment();
 }
 
-}  // namespace
-
-CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, std::function<void(int64_t, bool, uint16_t)> speakerSink) {
-  CaptureResult result;
-  // Everything that can be wrong with the files asked for is found before any is made.
-  if (result.Error = CheckCaptureOutputs(options); !result.Error.empty()) {
-    result.Status = 2;
-    return result;
-  }
-  auto video = std::make_unique<VgaAdapter>();
-  // The video first: everything that can be wrong with it is found before any file is made.
-  std::optional<VideoRecorder> recorder;
-  if (!options.VideoPath.empty()) {
-    VideoSettings settings = DefaultVideoSettings(options.VideoPath);
-    if (options.Fps) settings.Fps = *options.Fps;
-    if (options.Size) std::tie(settings.Width, settings.Height) = *options.Size;
-    std::string why;
-    if (!recorder.emplace().Open(options.VideoPath, settings, why)) {
-      result.Status = 2;
-      result.Error = why;
-      return result;
-    }
-    speakerSink = [&recorder, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
-      recorder->SetTone(ns, on ? hz : 0);
-      if (sink) sink(ns, on, hz);
-    };
-  }
-  // Made only when asked for: its band-limited step table takes a few milliseconds to work out.
-  std::optional<WavRecorder> wav;
-  int64_t lastToneNs = 0;
-  if (!options.WavPath.empty()) {
-    std::string why;
-    if (!wav.emplace().Open(options.WavPath, why)) {
-      result.Status = 2;
-      result.Error = "cannot write the sound " + ShownValue(options.WavPath) + ": " + why;
-      return result;
-    }
-    speakerSink = [&wav, &lastToneNs, sink = std::move(speakerSink)](int64_t ns, bool on, uint16_t hz) {
-      wav->SetTone(ns, on ? hz : 0);
-      lastToneNs = ns;
-      if (sink) sink(ns, on, hz);
-    };
-  }
-  CaptureHost host(options, *video, recorder ? &*recorder : nullptr, std::move(speakerSink));
-  if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath)) {
-    result.Status = 2;
-    result.Error = "cannot write the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error();
-    return result;
-  }
+// Runs the program on the host until it ends or is given up: the status, and why it was given up.
+void RunToEnd(const CaptureOptions& options, ProgramEntry entry, CaptureHost& host, VgaAdapter& video,
+              CaptureResult& result) {
   DriveC drive(DriveFolder(options));
-  {
-    Machine machine(host, *video, drive, CommandTail(options.ProgramArgs));
-    host.Attach(machine);
-    try {
-      entry(machine, *video);
-    } catch (const ProgramEnd& end) {
-      result.Status = end.Status;
-    } catch (const GiveUp& giveUp) {
-      result.Status = 124;
-      result.Error = giveUp.Why;
-    } catch (const VideoFailed&) {
-      result.Status = 2;
-    }
+  Machine machine(host, video, drive, CommandTail(options.ProgramArgs));
+  host.Attach(machine);
+  try {
+    entry(machine, video);
+  } catch (const ProgramEnd& end) {
+    result.Status = end.Status;
+  } catch (const GiveUp& giveUp) {
+    result.Status = 124;
+    result.Error = giveUp.Why;
+  } catch (const VideoFailed&) {
+    result.Status = 2;
   }
+}
+
+// Completes every file of the run, in the end's state: one line for each that failed.
+std::string FinishOutputs(const CaptureOptions& options, CaptureHost& host, Recorders& recorders,
+                          const VgaAdapter& video, int status) {
   host.TakePictures(INT64_MAX);
-  result.VirtualMs = double(host.NowNs()) / kNsPerMs;
   std::string failures = host.Failures();
-  if (!options.WavPath.empty()) {
+  if (std::string why; recorders.Wav) {
     // A run given up while waiting for a key would otherwise end in hours of silence.
-    const int64_t endNs = result.Status == 124 ? lastToneNs + 1000 * kNsPerMs : host.NowNs();
-    std::string why;
-    if (!wav->Finish(endNs, why)) failures += "cannot write the sound " + ShownValue(options.WavPath) + ": " + why + "\n";
+    const int64_t endNs = status == 124 ? recorders.LastToneNs + 1000 * kNsPerMs : host.NowNs();
+    if (!recorders.Wav->Finish(endNs, why)) failures += "cannot write the sound " + ShownValue(options.WavPath) + ": " + why + "\n";
   }
-  if (recorder) {
-    std::string why;
+  if (std::string why; recorders.Video) {
     // After ffmpeg has failed, Finish says what it said.
     host.EndVideo();
-    if (!recorder->Finish(why)) failures += "cannot write the video " + ShownValue(options.VideoPath) + ": " + why + "\n";
+    if (!recorders.Video->Finish(why)) failures += "cannot write the video " + ShownValue(options.VideoPath) + ": " + why + "\n";
   }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error() + "\n";
   if (std::string why; !options.ScreenPath.empty()) {
-    const std::string screen = ScreenJson(VgaView(*video));
+    const std::string screen = ScreenJson(VgaView(video));
     if (!WriteOutputFile(options.ScreenPath, screen.data(), screen.size(), why))
       failures += "cannot write the screen " + ShownValue(options.ScreenPath) + ": " + why + "\n";
   }
-  if (!failures.empty()) {
-    failures.pop_back();
+  if (!failures.empty()) failures.pop_back();
+  return failures;
+}
+
+CaptureResult Refused(std::string why) { return {2, std::move(why), 0}; }
+
+}  // namespace
+
+CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, SpeakerSink speakerSink) {
+  if (std::string why = CheckCaptureOutputs(options); !why.empty()) return Refused(std::move(why));
+  auto video = std::make_unique<VgaAdapter>();
+  Recorders recorders;
+  if (std::string why = OpenRecorders(options, recorders, speakerSink); !why.empty()) return Refused(std::move(why));
+  CaptureHost host(options, *video, recorders.Video ? &*recorders.Video : nullptr, std::move(speakerSink));
+  if (!options.TracePath.empty() && !host.Trace().Open(options.TracePath))
+    return Refused("cannot write the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error());
+  CaptureResult result;
+  RunToEnd(options, entry, host, *video, result);
+  result.VirtualMs = double(host.NowNs()) / kNsPerMs;
+  if (const std::string failures = FinishOutputs(options, host, recorders, *video, result.Status); !failures.empty()) {
     result.Error = result.Error.empty() ? failures : result.Error + "\n" + failures;
     if (result.Status == 0) result.Status = 2;
   }
