@@ -243,7 +243,7 @@ TEST(CaptureHost, AnOutputNameThatCannotTakeAFileIsRefusedBeforeAnyWork) {
   const std::pair<std::string, const char*> names[] = {
       {dir.File("folder"), "it is a folder"},
       {dir.File("fifo"), "it is a FIFO"},
-      {"/dev/full", "it is not a plain file"},
+      {"/dev/full", "it is in /dev, which holds devices, not files"},
       {dir.File("missing/out"), "No such file or directory"},
   };
   const std::pair<void (*)(CaptureOptions&, const std::string&), const char*> outputs[] = {

@@ -131,6 +131,25 @@ TEST(OutputFile, AttacksAtTheFinalAndTheHiddenNameNeitherRedirectNorLoseAFile) {
 // A racer swaps the hidden name for a link and back as fast as it can while the file is
 // written and put in place. Whatever it catches, success means the file itself is under the
 // name, and the file outside is never written.
+// /dev/stdout and its like are links in the system's own folders: renaming a file over one would
+// take it from every program on the machine, so those folders are refused before any work.
+TEST(OutputFile, TheSystemsFoldersOfDevicesAreRefused) {
+  for (const char* path : {"/dev/stdout", "/dev/null", "/proc/self/fd/1", "/sys/wx-owl.png"}) {
+    SCOPED_TRACE(path);
+    struct stat before {};
+    const bool existed = ::lstat(path, &before) == 0;
+    OutputFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(path, error));
+    EXPECT_NE(error.find("holds devices, not files"), std::string::npos) << error;
+    EXPECT_NE(CheckOutputPath(path).find("holds devices, not files"), std::string::npos);
+    struct stat after {};
+    if (existed) {
+      EXPECT_EQ(::lstat(path, &after) == 0 ? after.st_mode : 0, before.st_mode);
+    }
+  }
+}
+
 TEST(OutputFile, ARacerAtTheHiddenNameNeverMakesALinkSucceed) {
   TempDir dir, outside;
   Plant(outside.File("precious"), kPrecious);

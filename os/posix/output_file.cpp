@@ -32,6 +32,21 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
 
 int OpenFolder(const std::string& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
+// The system's own folders of devices and process files hold no outputs: a name such as
+// /dev/stdout is a link there, which the rename would replace for every program on the machine.
+std::string SystemFolder(int folder) {
+  struct stat at {};
+  if (::fstat(folder, &at) != 0) return Reason(errno);
+  // /proc and /sys are file systems of their own; /dev may lie on the root's.
+  for (const char* system : {"/dev", "/proc", "/sys"}) {
+    struct stat st {};
+    const bool whole = system[1] != 'd';
+    if (::stat(system, &st) == 0 && st.st_dev == at.st_dev && (whole || st.st_ino == at.st_ino))
+      return std::string("it is in ") + system + ", which holds devices, not files";
+  }
+  return {};
+}
+
 // Whether `name` in the folder is this very file, not followed if it is a link.
 bool Names(int folder, const char* name, uint64_t device, uint64_t inode) {
   struct stat st {};
@@ -197,6 +212,11 @@ bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
   folder_ = OpenFolder(folder);
   if (folder_ < 0) {
     error = Reason(errno);
+    return false;
+  }
+  if (std::string why = SystemFolder(folder_); !why.empty()) {
+    error = std::move(why);
+    Forget();
     return false;
   }
   if (name == Name::Fresh) {
@@ -367,7 +387,8 @@ std::string CheckOutputPath(const std::string& path) {
   Split(path, folder, name);
   const int fd = OpenFolder(folder);
   if (fd < 0) return Reason(errno);
-  std::string why = CheckName(fd, name);
+  std::string why = SystemFolder(fd);
+  if (why.empty()) why = CheckName(fd, name);
   if (why.empty() && ::faccessat(fd, ".", W_OK, 0) != 0) why = Reason(errno);
   ::close(fd);
   return why;
