@@ -2,8 +2,11 @@
 // sound in step, and the refusals and failures that must leave no file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,13 @@
 #include "hosts/recorder/video_recorder.h"
 #include "tests/test_support.h"
 #include "tests/video_probe.h"
+
+// Every change of the file mode mask in the test program, counted on the way to the system.
+std::atomic<int> gMaskChanges{0};
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++gMaskChanges;
+  return mode_t(syscall(SYS_umask, mask));
+}
 
 namespace wxowl {
 namespace {
@@ -253,6 +263,27 @@ TEST(VideoRecorder, AnEncoderThatFailsHalfwayLeavesNoFile) {
     EXPECT_EQ(error, "ffmpeg: show.mp4: No space left on device");
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
   }
+}
+
+// The video gets the mode the file mode mask gives any new file, and making it leaves the
+// process's mask alone: a change is seen by every thread at once, so that a file another
+// thread made meanwhile would get every permission.
+TEST(VideoRecorder, TheVideoHasTheModeOfAnyNewFileAndTheMaskIsNeverChanged) {
+  TempDir dir, programs;
+  std::ofstream(programs.File("ffmpeg")) << "#!/bin/sh\nexit 0\n";
+  chmod(programs.File("ffmpeg").c_str(), 0755);
+  PathFor searched(programs.Path() + ":/usr/bin:/bin");
+  const mode_t old = umask(027);
+  const int changes = gMaskChanges;
+  VideoRecorder recorder;
+  std::string error;
+  const bool made = recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error) && recorder.Finish(error);
+  EXPECT_EQ(gMaskChanges, changes);
+  umask(old);
+  ASSERT_TRUE(made) << error;
+  struct stat st{};
+  ASSERT_EQ(stat(dir.File("show.mp4").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,28 @@ int HighTempFile() {
   const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 10);
   std::fclose(file);
   return fd;
+}
+
+// A new empty file beside `path` under a hidden name of its own (".NAME.XXXXXX"), with the mode
+// any new file gets: made with every permission, so that the file mode mask takes away what it
+// takes away, without this process's mask being changed under its other threads. Empty, with
+// the reason, when it cannot be made.
+std::string MakeHiddenFile(const std::string& path, std::string& why) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = FolderOf(path) + "/." + NameOf(path) + ".";
+    for (int i = 0; i < 6; ++i) temp += kLetters[letter(random)];
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return temp;
+    }
+    if (errno != EEXIST) break;
+  }
+  why = std::strerror(errno);
+  return {};
 }
 
 // The recordings under way, for an end by signal: ffmpeg, while it is still to be waited
@@ -143,17 +166,12 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
     error = "cannot write " + path + ": " + why;
     return false;
   }
-  std::string temp = FolderOf(path) + "/." + NameOf(path) + ".XXXXXX";
-  const int tempFd = mkstemp(temp.data());
-  if (tempFd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+  std::string why;
+  const std::string temp = MakeHiddenFile(path, why);
+  if (temp.empty()) {
+    error = "cannot write " + path + ": " + why;
     return false;
   }
-  // The file gets the mode any new file would have, not mkstemp's private one.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(tempFd, 0666 & ~mask);
-  close(tempFd);
   NoteUnfinished(this, -1, temp);
   path_ = path;
   temp_ = temp;
