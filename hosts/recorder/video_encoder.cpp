@@ -89,6 +89,21 @@ std::string MakeHiddenFile(const std::string& path, std::string& why) {
   return {};
 }
 
+// The kind of video asked for, once the request is one that can be made.
+std::optional<VideoKind> CheckRequest(const std::string& path, const VideoSettings& settings, std::string& error) {
+  const std::optional<VideoKind> kind = VideoKindFor(path);
+  if (!kind) {
+    error = "not a kind of video this makes (.mp4, .webm, .mkv, .gif or .webp): " + path;
+    return std::nullopt;
+  }
+  if (error = CheckVideoSettings(*kind, settings); !error.empty()) return std::nullopt;
+  if (!FfmpegAvailable()) {
+    error = "the ffmpeg program is not installed (Debian's package ffmpeg)";
+    return std::nullopt;
+  }
+  return kind;
+}
+
 // The recordings under way, for an end by signal: ffmpeg, while it is still to be waited
 // for, and the hidden file.
 struct Unfinished {
@@ -152,22 +167,22 @@ VideoEncoder::~VideoEncoder() { Abandon(); }
 
 bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, int sampleRate,
                         std::string& error) {
-  const std::optional<VideoKind> kind = VideoKindFor(path);
-  if (!kind) {
-    error = "not a kind of video this makes (.mp4, .webm, .mkv, .gif or .webp): " + path;
+  const std::optional<VideoKind> kind = CheckRequest(path, settings, error);
+  if (!kind) return false;
+  settings_ = settings;
+  if (!PrepareOutput(path, error)) return false;
+  if (!StartFfmpeg(*kind, sampleRate, error)) {
+    Abandon();
     return false;
   }
-  if (error = CheckVideoSettings(*kind, settings); !error.empty()) return false;
-  if (!FfmpegAvailable()) {
-    error = "the ffmpeg program is not installed (Debian's package ffmpeg)";
-    return false;
-  }
-  if (const std::string why = CheckVideoPath(path); !why.empty()) {
-    error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  std::string why;
-  const std::string temp = MakeHiddenFile(path, why);
+  StartWriter();
+  return true;
+}
+
+// The name checked, and the hidden file that ffmpeg writes made beside it.
+bool VideoEncoder::PrepareOutput(const std::string& path, std::string& error) {
+  std::string why = CheckVideoPath(path);
+  const std::string temp = why.empty() ? MakeHiddenFile(path, why) : "";
   if (temp.empty()) {
     error = "cannot write " + path + ": " + why;
     return false;
@@ -175,19 +190,20 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   NoteUnfinished(this, -1, temp);
   path_ = path;
   temp_ = temp;
-  settings_ = settings;
-  failed_ = false;
+  return true;
+}
 
+bool VideoEncoder::StartFfmpeg(VideoKind kind, int sampleRate, std::string& error) {
+  failed_ = false;
   int videoRead = -1, audioRead = -1;
   log_ = HighTempFile();
-  const bool sound = wxowl::HasSound(*kind);
+  const bool sound = wxowl::HasSound(kind);
   if (log_ < 0 || !HighPipe(videoRead, video_) || (sound && !HighPipe(audioRead, audio_))) {
     error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
     CloseFd(videoRead);
-    Abandon();
     return false;
   }
-  const std::vector<std::string> args = FfmpegArguments(*kind, settings, sampleRate, temp_);
+  const std::vector<std::string> args = FfmpegArguments(kind, settings_, sampleRate, temp_);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -220,13 +236,15 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   if (spawned != 0) {
     pid_ = -1;
     error = std::string("cannot start ffmpeg: ") + std::strerror(spawned);
-    Abandon();
     return false;
   }
   NoteUnfinished(this, pid_, temp_);
+  return true;
+}
+
+void VideoEncoder::StartWriter() {
   closing_ = false;
   writer_ = std::thread(&VideoEncoder::WriteFrames, this);
-  return true;
 }
 
 // A write to a pipe that ffmpeg has closed fails with EPIPE instead of ending this program.

@@ -48,6 +48,11 @@ class VideoEncoder {
   void Abandon();
 
  private:
+  // The steps of Open, after the request is checked.
+  bool PrepareOutput(const std::string& path, std::string& error);
+  bool StartFfmpeg(VideoKind kind, int sampleRate, std::string& error);
+  void StartWriter();
+
   static bool WriteAll(int fd, const void* data, size_t bytes);
   // Whether ffmpeg has said anything: at its log level, only that something failed.
   bool FfmpegComplained() const;
