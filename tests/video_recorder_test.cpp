@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "hosts/recorder/sharp_scaler.h"
 #include "hosts/recorder/video_recorder.h"
@@ -285,6 +288,87 @@ TEST(VideoRecorder, TheVideoHasTheModeOfAnyNewFileAndTheMaskIsNeverChanged) {
   ASSERT_EQ(stat(dir.File("show.mp4").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+// Whether process `pid` has ended: gone, or dead and not yet reaped by its new parent.
+bool Ended(const std::string& pid) {
+  const std::string stat = ReadFile("/proc/" + pid + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// An ffmpeg that stops answering ends the recording within the encoder's patience, lowered
+// here: never reading, saying an error and staying, reading the frames but not the sound,
+// closing both streams and never ending. Each fake writes to PIDS the process of it that
+// would outlive it, which must be ended with it. One that works on long after its input ends
+// is let finish.
+struct Unanswering {
+  const char* Name;
+  const char* Script;
+  const char* Says;  // empty: the video is made
+};
+
+void PrintTo(const Unanswering& c, std::ostream* out) { *out << c.Name; }
+
+class EncoderWatch : public testing::TestWithParam<Unanswering> {};
+
+TEST_P(EncoderWatch, EndsOnlyAnEncoderThatStopsAnsweringAndLeavesNoFile) {
+  const Unanswering& c = GetParam();
+  TempDir dir, programs;
+  std::string script = c.Script;
+  for (size_t at; (at = script.find("PIDS")) != std::string::npos;) script.replace(at, 4, programs.File("pids"));
+  std::ofstream(programs.File("ffmpeg")) << "#!/bin/sh\n" << script << "\n";
+  chmod(programs.File("ffmpeg").c_str(), 0755);
+  PathFor searched(programs.Path() + ":/usr/bin:/bin");
+
+  const auto start = std::chrono::steady_clock::now();
+  VideoRecorder recorder({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+  std::string error;
+  ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error)) << error;
+  const std::vector<uint32_t> grey(320 * 200, 0x808080);
+  // A minute: more of the frames and of the sound than the pipes hold.
+  const bool advanced =
+      recorder.AdvanceTo(60'000'000'000, [&](int64_t) { return RecordedPicture{grey.data(), 320, 200}; });
+  const bool finished = recorder.Finish(error);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+  if (*c.Says) {
+    EXPECT_FALSE(advanced);
+    EXPECT_FALSE(finished);
+    EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+  } else {
+    EXPECT_TRUE(advanced);
+    EXPECT_TRUE(finished) << error;
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"show.mp4"});
+    EXPECT_EQ(ReadFile(dir.File("show.mp4")), "video");
+  }
+  EXPECT_LT(took.count(), 30) << "seconds, for a patience of two and one";
+  std::string pid = ReadFile(programs.File("pids"));
+  pid = pid.substr(0, pid.find('\n'));
+  ASSERT_FALSE(pid.empty());
+  const auto killed = std::chrono::steady_clock::now();
+  while (!Ended(pid) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Ended(pid)) << "what ffmpeg started is ended with it";
+  if (!Ended(pid)) kill(std::stoi(pid), SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fakes, EncoderWatch,
+    testing::Values(
+        Unanswering{"NeverReads", "sleep 1000 & echo $! >PIDS; wait", "ffmpeg stopped answering: it took none of the"},
+        Unanswering{"SaysAnErrorAndStays", "echo stuck >&2; sleep 1000 & echo $! >PIDS; wait",
+                    "ffmpeg stopped answering: it took none of the sound for 2 s (it said: stuck)"},
+        Unanswering{"ReadsOnlyTheFrames", "echo $$ >PIDS; exec cat >/dev/null",
+                    "ffmpeg stopped answering: it took none of the sound for 2 s"},
+        Unanswering{"ClosesItsInputsAndNeverEnds", "exec 0<&- 3<&-; sleep 1000 & echo $! >PIDS; wait",
+                    "ffmpeg stopped answering: its input ended, and it sat idle for 1 s without ending"},
+        // Three seconds and more at work once its input has ended, then the file, in the last argument.
+        Unanswering{"WorksLongAfterItsInputEnds",
+                    "cat <&3 >/dev/null & cat >/dev/null; wait; echo $$ >PIDS; "
+                    "exec perl -e '$t = time + 4; 1 while time < $t; open F, \">\", $ARGV[-1]; print F \"video\"' -- \"$@\"",
+                    ""}),
+    [](const testing::TestParamInfo<Unanswering>& each) { return std::string(each.param.Name); });
 
 }  // namespace
 }  // namespace wxowl

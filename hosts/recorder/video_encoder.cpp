@@ -1,27 +1,21 @@
 #include "hosts/recorder/video_encoder.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
-#include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace wxowl {
 
 namespace {
+
+using Written = ChildProcess::Written;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -34,37 +28,18 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A pipe whose ends sit above the descriptors the child is given (0 to 3) and close on exec,
-// so that ffmpeg holds only the reading ends it is handed and sees the end of each stream.
-bool HighPipe(int& readEnd, int& writeEnd) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  readEnd = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
-  writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-  close(fds[0]);
-  close(fds[1]);
-  if (readEnd < 0 || writeEnd < 0) {
-    if (readEnd >= 0) close(readEnd);
-    if (writeEnd >= 0) close(writeEnd);
-    return false;
+// The folder-and-name checks: empty when `path` can take a new file.
+std::string CheckVideoPath(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
   }
-  // Room for a whole frame's worth of writing between ffmpeg's reads, where the system allows.
-  fcntl(writeEnd, F_SETPIPE_SZ, 1 << 20);
-  return true;
-}
-
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-// An unnamed file above the child's descriptors, for what ffmpeg says.
-int HighTempFile() {
-  FILE* file = std::tmpfile();
-  if (!file) return -1;
-  const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 10);
-  std::fclose(file);
-  return fd;
+  const std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 // A new empty file beside `path` under a hidden name of its own (".NAME.XXXXXX"), with the mode
@@ -97,18 +72,24 @@ std::optional<VideoKind> CheckRequest(const std::string& path, const VideoSettin
     return std::nullopt;
   }
   if (error = CheckVideoSettings(*kind, settings); !error.empty()) return std::nullopt;
-  if (!FfmpegAvailable()) {
+  if (!ProgramOnPath("ffmpeg")) {
     error = "the ffmpeg program is not installed (Debian's package ffmpeg)";
     return std::nullopt;
   }
   return kind;
 }
 
-// The recordings under way, for an end by signal: ffmpeg, while it is still to be waited
-// for, and the hidden file.
+// "10 s", "0.5 s".
+std::string Seconds(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", double(time.count()) / 1000);
+  return text;
+}
+
+// The recordings under way, for an end by signal: ffmpeg, once started, and the hidden file.
 struct Unfinished {
   const void* Owner;
-  pid_t Pid;
+  ChildProcess* Ffmpeg;
   std::string Temp;
 };
 std::mutex gUnfinishedMutex;
@@ -116,10 +97,10 @@ std::mutex gUnfinishedMutex;
 std::vector<Unfinished>& gUnfinished = *new std::vector<Unfinished>;
 
 // What `owner` has under way from now on; no hidden file: nothing.
-void NoteUnfinished(const void* owner, pid_t pid, const std::string& temp) {
+void NoteUnfinished(const void* owner, ChildProcess* ffmpeg, const std::string& temp) {
   std::lock_guard lock(gUnfinishedMutex);
   std::erase_if(gUnfinished, [&](const Unfinished& u) { return u.Owner == owner; });
-  if (!temp.empty()) gUnfinished.push_back({owner, pid, temp});
+  if (!temp.empty()) gUnfinished.push_back({owner, ffmpeg, temp});
 }
 
 }  // namespace
@@ -128,39 +109,9 @@ void RemoveUnfinishedVideos() {
   std::lock_guard lock(gUnfinishedMutex);
   for (const Unfinished& u : gUnfinished) {
     // ffmpeg first, so that it cannot make the file again.
-    if (u.Pid > 0) kill(u.Pid, SIGKILL);
-    unlink(u.Temp.c_str());
+    if (u.Ffmpeg) u.Ffmpeg->Kill();
+    std::remove(u.Temp.c_str());
   }
-}
-
-bool FfmpegAvailable() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (true) {
-    const size_t colon = dirs.find(':');
-    // Appended in place: GCC 12 at -O3 warns falsely (-Wrestrict) inside libstdc++ for dir + "/ffmpeg".
-    const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate(dir.empty() ? std::string_view(".") : dir);
-    candidate.append("/ffmpeg");
-    struct stat st{};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return true;
-    if (colon == std::string_view::npos) return false;
-    dirs.remove_prefix(colon + 1);
-  }
-}
-
-std::string CheckVideoPath(const std::string& path) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-  }
-  const std::string folder = FolderOf(path);
-  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
-  if (access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
-  return {};
 }
 
 VideoEncoder::~VideoEncoder() { Abandon(); }
@@ -187,58 +138,24 @@ bool VideoEncoder::PrepareOutput(const std::string& path, std::string& error) {
     error = "cannot write " + path + ": " + why;
     return false;
   }
-  NoteUnfinished(this, -1, temp);
+  NoteUnfinished(this, nullptr, temp);
   path_ = path;
   temp_ = temp;
   return true;
 }
 
 bool VideoEncoder::StartFfmpeg(VideoKind kind, int sampleRate, std::string& error) {
+  sound_ = wxowl::HasSound(kind);
   failed_ = false;
-  int videoRead = -1, audioRead = -1;
-  log_ = HighTempFile();
-  const bool sound = wxowl::HasSound(kind);
-  if (log_ < 0 || !HighPipe(videoRead, video_) || (sound && !HighPipe(audioRead, audio_))) {
-    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    CloseFd(videoRead);
+  stalled_ = -1;
+  auto ffmpeg = std::make_unique<ChildProcess>();
+  const std::vector<int> inputs = sound_ ? std::vector{0, 3} : std::vector{0};
+  if (!ffmpeg->Start(FfmpegArguments(kind, settings_, sampleRate, temp_), inputs, error)) {
+    error = "cannot start ffmpeg: " + error;
     return false;
   }
-  const std::vector<std::string> args = FfmpegArguments(kind, settings_, sampleRate, temp_);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, videoRead, 0);
-  if (sound) posix_spawn_file_actions_adddup2(&actions, audioRead, 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, log_, 2);
-  // Its own process group, so that a Ctrl+C meant for us does not end the file early; the
-  // signals as a fresh program has them, but for SIGXFSZ: ignored here, it stays ignored, so
-  // that a file size limit is a failed write that ffmpeg reports, as it does a full disk.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  const int spawned = posix_spawnp(&pid_, "ffmpeg", &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  CloseFd(videoRead);
-  CloseFd(audioRead);
-  if (spawned != 0) {
-    pid_ = -1;
-    error = std::string("cannot start ffmpeg: ") + std::strerror(spawned);
-    return false;
-  }
-  NoteUnfinished(this, pid_, temp_);
+  ffmpeg_ = std::move(ffmpeg);
+  NoteUnfinished(this, ffmpeg_.get(), temp_);
   return true;
 }
 
@@ -247,30 +164,11 @@ void VideoEncoder::StartWriter() {
   writer_ = std::thread(&VideoEncoder::WriteFrames, this);
 }
 
-// A write to a pipe that ffmpeg has closed fails with EPIPE instead of ending this program.
-bool VideoEncoder::WriteAll(int fd, const void* data, size_t bytes) {
-  sigset_t pipeSignal, old;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-  const char* p = static_cast<const char*>(data);
-  bool ok = true;
-  while (bytes > 0) {
-    const ssize_t n = write(fd, p, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    bytes -= size_t(n);
-  }
-  if (!ok && errno == EPIPE) {
-    const timespec now{};
-    sigtimedwait(&pipeSignal, nullptr, &now);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+bool VideoEncoder::Write(size_t input, const void* data, size_t bytes) {
+  const Written written = ffmpeg_->Write(input, data, bytes, patience_.Reading);
+  if (written == Written::Stalled) stalled_ = int(input);
+  if (written != Written::All) failed_ = true;
+  return written == Written::All;
 }
 
 void VideoEncoder::WriteFrames() {
@@ -287,8 +185,7 @@ void VideoEncoder::WriteFrames() {
     }
     changed_.notify_all();
     lock.unlock();
-    if (!WriteAll(video_, last.data(), last.size() * 4)) {
-      failed_ = true;
+    if (!Write(kFrames, last.data(), last.size() * 4)) {
       lock.lock();
       queue_.clear();
       changed_.notify_all();
@@ -296,12 +193,7 @@ void VideoEncoder::WriteFrames() {
     }
   }
   // The end of the frames, for ffmpeg.
-  CloseFd(video_);
-}
-
-bool VideoEncoder::FfmpegComplained() const {
-  struct stat st{};
-  return log_ >= 0 && fstat(log_, &st) == 0 && st.st_size > 0;
+  ffmpeg_->CloseInput(kFrames);
 }
 
 // While the queue is full, looks every tenth of a second whether ffmpeg has given up. After a
@@ -313,9 +205,9 @@ bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
   constexpr std::chrono::milliseconds kLook{100};
   std::unique_lock lock(mutex_);
   while (!changed_.wait_for(lock, kLook, [&] { return queue_.size() < kQueued || failed_; })) {
-    if (FfmpegComplained()) {
+    if (ffmpeg_->HasErrorOutput() || !ffmpeg_->Running()) {
       failed_ = true;
-      CloseFd(audio_);
+      ffmpeg_->CloseInput(kSound);
     }
   }
   if (failed_ || !writer_.joinable()) return false;
@@ -335,9 +227,7 @@ bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
 }
 
 bool VideoEncoder::WriteSamples(const int16_t* samples, size_t count) {
-  if (failed_ || audio_ < 0) return false;
-  if (!WriteAll(audio_, samples, count * sizeof(int16_t))) failed_ = true;
-  return !failed_;
+  return !failed_ && sound_ && Write(kSound, samples, count * sizeof(int16_t));
 }
 
 void VideoEncoder::StopWriter() {
@@ -350,70 +240,89 @@ void VideoEncoder::StopWriter() {
   writer_.join();
 }
 
-int VideoEncoder::Wait() {
-  // Once waited for, its process number may go to another process.
-  NoteUnfinished(this, -1, temp_);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::optional<int> VideoEncoder::EndFfmpeg() {
+  // The sound ends first: the writer may be held up by an ffmpeg that waits for it.
+  ffmpeg_->CloseInput(kSound);
+  // The frames still queued, and their end; after a failure the writer may be held up by an
+  // ffmpeg that takes no more, and ffmpeg's end, or its ending here, sets it free.
+  if (!failed_) StopWriter();
+  std::optional<int> status;
+  if (stalled_ < 0) status = AwaitEnd();
+  if (!status) ffmpeg_->Kill();
+  StopWriter();
+  const int ended = ffmpeg_->Wait();
+  return status ? std::optional(ended) : std::nullopt;
 }
 
-std::string VideoEncoder::FfmpegSaid() {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while (log_ >= 0 && (n = pread(log_, buffer, sizeof buffer, off_t(text.size()))) > 0)
-    text.append(buffer, size_t(n));
-  // The last line that says something.
-  const size_t end = text.find_last_not_of("\r\n \t");
-  if (end == std::string::npos) return {};
-  const size_t newline = text.find_last_of("\r\n", end);
-  const size_t start = newline == std::string::npos ? 0 : newline + 1;
-  return text.substr(start, end + 1 - start);
+std::optional<int> VideoEncoder::AwaitEnd() {
+  // At work: a hundredth of the time looked at spent on the processor, or more.
+  constexpr std::chrono::milliseconds kLook{250};
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point idleSince = Clock::now();
+  std::optional<std::chrono::nanoseconds> worked = ffmpeg_->ProcessorTime();
+  while (true) {
+    const Clock::time_point looked = Clock::now();
+    if (const std::optional<int> status = ffmpeg_->WaitFor(std::min(kLook, patience_.Ending))) return status;
+    const std::optional<std::chrono::nanoseconds> working = ffmpeg_->ProcessorTime();
+    const Clock::time_point now = Clock::now();
+    if (working && worked && *working - *worked >= (now - looked) / 100) idleSince = now;
+    worked = working;
+    if (now - idleSince >= patience_.Ending) return std::nullopt;
+  }
+}
+
+std::string VideoEncoder::WhyFfmpegFailed(std::optional<int> status) const {
+  // The last line it said that says something.
+  const std::string text = ffmpeg_->ErrorOutput();
+  std::string said;
+  if (const size_t end = text.find_last_not_of("\r\n \t"); end != std::string::npos) {
+    const size_t newline = text.find_last_of("\r\n", end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    said = text.substr(start, end + 1 - start);
+  }
+  if (!status) {
+    std::string why = "ffmpeg stopped answering: ";
+    if (stalled_ >= 0)
+      why += std::string("it took none of the ") + (stalled_ == kSound ? "sound" : "frames") + " for " +
+             Seconds(patience_.Reading);
+    else
+      why += "its input ended, and it sat idle for " + Seconds(patience_.Ending) + " without ending";
+    return said.empty() ? why : why + " (it said: " + said + ")";
+  }
+  if (!said.empty()) return "ffmpeg: " + said;
+  if (*status < 0) return "ffmpeg was stopped";
+  if (*status > 0) return "ffmpeg failed (status " + std::to_string(*status) + ")";
+  return "ffmpeg stopped reading";
 }
 
 bool VideoEncoder::Finish(std::string& error) {
-  if (pid_ < 0) {
+  if (!ffmpeg_) {
     error = "the video was not started";
     return false;
   }
-  // The sound ends first: the writer may be held up by an ffmpeg that waits for it.
-  CloseFd(audio_);
-  StopWriter();
-  const int status = Wait();
+  const std::optional<int> status = EndFfmpeg();
   if (status == 0 && !failed_ && std::rename(temp_.c_str(), path_.c_str()) == 0) {
     temp_.clear();
     Abandon();
     return true;
   }
-  const std::string said = FfmpegSaid();
   if (status == 0 && !failed_)
     error = "cannot name the video " + path_ + ": " + std::strerror(errno);
-  else if (!said.empty())
-    error = "ffmpeg: " + said;
-  else if (status < 0)
-    error = "ffmpeg was stopped";
-  else if (status > 0)
-    error = "ffmpeg failed (status " + std::to_string(status) + ")";
   else
-    error = "ffmpeg stopped reading";
+    error = WhyFfmpegFailed(status);
   Abandon();
   return false;
 }
 
 void VideoEncoder::Abandon() {
   // ffmpeg goes first: a frame being written then fails at once.
-  if (pid_ >= 0) kill(pid_, SIGKILL);
+  if (ffmpeg_) ffmpeg_->Kill();
   StopWriter();
-  CloseFd(video_);
-  CloseFd(audio_);
-  if (pid_ >= 0) Wait();
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (ffmpeg_) ffmpeg_->Wait();
+  if (!temp_.empty()) std::remove(temp_.c_str());
   temp_.clear();
-  NoteUnfinished(this, -1, temp_);
-  CloseFd(log_);
+  NoteUnfinished(this, nullptr, temp_);
+  ffmpeg_.reset();
 }
 
 }  // namespace wxowl

@@ -7,26 +7,41 @@
 //
 // ffmpeg writes to a hidden name in the same folder (".NAME.XXXXXX"), renamed over NAME at
 // the end; a run that fails or is abandoned removes it, so NAME never holds half a video.
+//
+// ffmpeg is watched: when it takes nothing of a frame or of the sound for a while, or does not
+// end soon after both streams have, it has stopped answering; it is ended, and so is the video.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hosts/recorder/video_format.h"
+#include "os/child_process.h"
 
 namespace wxowl {
 
+// How long ffmpeg may keep a recording waiting before it is taken to have stopped answering.
+struct FfmpegPatience {
+  // For any of a write to be taken: ffmpeg reads while it works, a frame at a time.
+  std::chrono::milliseconds Reading{10'000};
+  // To end once both streams have, counted while it does no work: it may still have many
+  // frames queued to encode (an 8K GIF's take more than half a minute) and an MP4's
+  // index to move before its frames. Where the system does not tell, counted from the end.
+  std::chrono::milliseconds Ending{10'000};
+};
+
 class VideoEncoder {
  public:
-  VideoEncoder() = default;
+  explicit VideoEncoder(FfmpegPatience patience = {}) : patience_(patience) {}
   ~VideoEncoder();  // abandons a file not finished
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -35,7 +50,7 @@ class VideoEncoder {
   // folder, ffmpeg itself) and starts ffmpeg; false with a one-line reason.
   bool Open(const std::string& path, const VideoSettings& settings, int sampleRate, std::string& error);
   const VideoSettings& Settings() const { return settings_; }
-  bool HasSound() const { return audio_ >= 0; }
+  bool HasSound() const { return sound_; }
   // One frame, Width x Height pixels of 0x00RRGGBB, or null for the frame before once more.
   // Waits while the queue is full; false once ffmpeg has stopped taking frames.
   bool WriteFrame(const uint32_t* pixels);
@@ -48,26 +63,32 @@ class VideoEncoder {
   void Abandon();
 
  private:
-  // The steps of Open, after the request is checked.
+  // ffmpeg's inputs: the frames on its standard input, the sound on its descriptor 3.
+  static constexpr size_t kFrames = 0, kSound = 1;
+
+  // The steps of Open.
   bool PrepareOutput(const std::string& path, std::string& error);
   bool StartFfmpeg(VideoKind kind, int sampleRate, std::string& error);
   void StartWriter();
 
-  static bool WriteAll(int fd, const void* data, size_t bytes);
-  // Whether ffmpeg has said anything: at its log level, only that something failed.
-  bool FfmpegComplained() const;
+  // One write to ffmpeg; false, with the encoder failed, when it did not take it all.
+  bool Write(size_t input, const void* data, size_t bytes);
   void WriteFrames();
   void StopWriter();
-  // ffmpeg's exit status, or -1 when a signal ended it.
-  int Wait();
-  std::string FfmpegSaid();
+  // Both streams ended and ffmpeg waited for, as long as it may take: its exit status, -1
+  // when a signal ended it, or nothing when it had stopped answering and was ended here.
+  // AwaitEnd is the wait, as long as ffmpeg works.
+  std::optional<int> EndFfmpeg();
+  std::optional<int> AwaitEnd();
+  std::string WhyFfmpegFailed(std::optional<int> status) const;
 
+  FfmpegPatience patience_;
   VideoSettings settings_;
   std::string path_, temp_;
-  pid_t pid_ = -1;
-  int video_ = -1, audio_ = -1;
-  int log_ = -1;  // ffmpeg's standard error, an unnamed file read when something went wrong
+  bool sound_ = false;
+  std::unique_ptr<ChildProcess> ffmpeg_;
   std::atomic<bool> failed_{false};
+  std::atomic<int> stalled_{-1};  // the input ffmpeg stopped taking, or -1
 
   std::thread writer_;
   std::mutex mutex_;
@@ -77,10 +98,6 @@ class VideoEncoder {
   bool closing_ = false;
 };
 
-// The folder-and-name checks of Open, on their own: empty when `path` can take a new file.
-std::string CheckVideoPath(const std::string& path);
-// True when the ffmpeg program is on the PATH.
-bool FfmpegAvailable();
 // For an end by signal: stops the ffmpeg of every recording under way and removes its hidden
 // file, without waiting for any process.
 void RemoveUnfinishedVideos();

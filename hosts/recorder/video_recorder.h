@@ -25,6 +25,8 @@ class VideoRecorder {
   // What the display shows at `ns` since the recording's start.
   using PictureAt = std::function<RecordedPicture(int64_t ns)>;
 
+  explicit VideoRecorder(FfmpegPatience patience = {}) : encoder_(patience) {}
+
   // As VideoEncoder::Open: every check made before anything is recorded.
   bool Open(const std::string& path, const VideoSettings& settings, std::string& error);
   // A speaker change at `ns`, hz 0 for off; in time order.
