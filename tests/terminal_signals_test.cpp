@@ -1,0 +1,100 @@
+// The ending signals and a stop from outside, with wx-owl on a pseudo-terminal of the test's
+// own that reads only when the test says so.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/pty.h"
+#include "tests/test_support.h"
+
+namespace wxowl {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Whatever the signal, and though the terminal reads nothing (the presenter is blocked in a
+// write), the end is at once: the terminal gets its modes, its screen and its cursor back,
+// and the status is 128 plus the signal's number.
+TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPIPE, SIGRTMIN}) {
+    SCOPED_TRACE(std::string("signal ") + std::to_string(sig) + " " + (sig < SIGRTMIN ? strsignal(sig) : "RTMIN"));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true);
+    pty.WaitUntilRunning();
+    // The static stretch, shown to a terminal that has stopped reading.
+    std::this_thread::sleep_for(1500ms);
+    pty.Signal(sig);
+    EXPECT_EQ(pty.Status(2000ms, false), 128 + sig);
+    EXPECT_TRUE(pty.ModesKept());
+    const std::string out = pty.Drain();
+    ASSERT_NE(out.rfind("\x1b[?1049h"), std::string::npos) << "the show never took the screen";
+    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
+  }
+}
+
+// A signal ignored from the start stays ignored (nohup wx-owl &: the terminal may close).
+TEST(TerminalSignals, ASignalIgnoredFromTheStartStaysIgnored) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true, "/dev/null", sig);
+    pty.WaitUntilRunning();
+    pty.Signal(sig);
+    ASSERT_EQ(pty.Status(500ms, true), -1) << "ended by an ignored signal";
+    pty.Signal(SIGTERM);
+    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_TRUE(pty.ModesKept());
+  }
+}
+
+// A stop from outside (SIGTSTP) gives the shell its terminal back before the process stops,
+// whichever of its threads the signal comes to, and SIGCONT takes the screen again. Every
+// thread leaves the stop to the main thread; one that did not would stop the process at
+// once, on the show's screen with its cursor hidden, whenever the signal came to it.
+TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Start("", drive.Path(), true);
+    pty.WaitUntilRunning();
+    std::this_thread::sleep_for(500ms);
+    pty.Drain();
+    for (const int sig : {SIGTSTP, SIGWINCH})
+      EXPECT_EQ(pty.ThreadsTaking(sig), std::vector<std::string>{}) << "signal " << sig;
+    pty.Signal(SIGTSTP);
+    EXPECT_EQ(pty.StopSignal(2000ms), SIGSTOP) << "stopped without giving the terminal back";
+    EXPECT_TRUE(pty.ModesKept());
+    const std::string stopped = pty.Drain();
+    EXPECT_GT(stopped.rfind("\x1b[?1049l"), stopped.rfind("\x1b[?1049h")) << "stopped on the alternate screen";
+    EXPECT_GT(stopped.rfind("\x1b[?25h"), stopped.rfind("\x1b[?25l")) << "stopped with the cursor hidden";
+    pty.Signal(SIGCONT);
+    std::this_thread::sleep_for(300ms);
+    const std::string resumed = pty.Drain().substr(stopped.size());
+    EXPECT_NE(resumed.find("\x1b[?1049h"), std::string::npos) << "the show did not take the screen again";
+    EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
+    pty.Signal(SIGTERM);
+    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_TRUE(pty.ModesKept());
+  }
+}
+
+}  // namespace
+
+}  // namespace wxowl
