@@ -1,11 +1,19 @@
 // The display's VGA rules: the cursor's scan lines, the ninth dot of line-drawing characters
-// and the blink timing, which every host shows the same way.
+// and the blink timing, which every host shows the same way; the picture fitted and scaled to
+// a window, and the snapshots that say which parts of it changed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "display/colour.h"
+#include "display/screen_fit.h"
+#include "display/screen_snapshot.h"
 #include "display/text_renderer.h"
 #include "display/vga_timing.h"
+#include "vga/vga_adapter.h"
 
 namespace wxowl {
 
@@ -82,6 +90,169 @@ TEST(VgaTiming, FramesAndBlinkPhasesFollowTheVgaClock) {
     EXPECT_EQ(CursorBlinkOn(VgaFrameAt(c.Ns)), c.CursorOn);
     EXPECT_EQ(AttributeBlinkOn(VgaFrameAt(c.Ns)), c.AttributeOn);
   }
+}
+
+TEST(ScreenFit, BothModesFillA4To3BoxCentred) {
+  struct Case {
+    int WindowW, WindowH, SourceW;
+    FitRect Expected;
+  };
+  const Case cases[] = {
+      {640, 480, 320, {0, 0, 640, 480}},      // twice across, 2.4 times down
+      {640, 480, 720, {0, 0, 640, 480}},      // text mode: smaller than the box, not snapped
+      {1000, 750, 320, {20, 15, 960, 720}},   // snapped to three times across
+      {1920, 1080, 320, {240, 0, 1440, 1080}},  // wide screen: black bars left and right
+      {800, 1000, 320, {0, 200, 800, 600}},   // tall window: bars above and below
+      {1500, 1125, 720, {30, 22, 1440, 1080}},  // text mode twice across
+      {100, 75, 320, {0, 0, 100, 75}},        // too small for a whole number
+  };
+  for (const Case& c : cases) {
+    const FitRect r = FitPicture(c.WindowW, c.WindowH, c.SourceW);
+    EXPECT_EQ(r.X, c.Expected.X) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.Y, c.Expected.Y) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.W, c.Expected.W) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+    EXPECT_EQ(r.H, c.Expected.H) << c.WindowW << "x" << c.WindowH << " " << c.SourceW;
+  }
+  int w = 0, h = 0;
+  OpeningWindowSize(1024, 768, w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  OpeningWindowSize(1920, 1080, w, h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  OpeningWindowSize(300, 200, w, h);
+  EXPECT_EQ(w, 320);
+}
+
+TEST(ScreenFit, ScalingRepeatsDotsWithoutBlendingAndBlacksTheBorders) {
+  // A 720-dot text row of 80 cells whose ninth column is marked: at 640 across exactly the
+  // ninth columns go, and every dot shown is a source dot.
+  std::vector<uint32_t> text(720 * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 720; ++x) text[size_t(y * 720 + x)] = x % 9 == 8 ? 0xFF0000u : uint32_t(x % 9 + 1);
+  std::vector<uint32_t> out(800 * 480, 0x123456u);
+  PictureScaler scaler;
+  scaler.Layout(720, 400, 800, 480);
+  scaler.Draw(text.data(), out.data(), 800);
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(out[size_t(240 * 800 + 80 + x)], uint32_t(x % 8 + 1)) << x;
+  for (int x = 80; x < 720; ++x) ASSERT_NE(out[size_t(100 * 800 + x)], 0xFF0000u) << x;
+  EXPECT_EQ(out[0], 0u);
+  EXPECT_EQ(out[size_t(479 * 800 + 79)], 0u);
+  EXPECT_EQ(out[size_t(479 * 800 + 720)], 0u);
+
+  // A part of the picture redraws exactly the window dots a whole draw gives it, and no others:
+  // cells 10..12 of text row 5.
+  std::vector<uint32_t> changed = text;
+  for (int y = 80; y < 96; ++y)
+    for (int x = 90; x < 117; ++x) changed[size_t(y * 720 + x)] = 0x00FF00u;
+  std::vector<uint32_t> partial = out, whole(800 * 480);
+  const FitRect drawn = scaler.DrawPart(changed.data(), {90, 80, 27, 16}, partial.data(), 800);
+  scaler.Draw(changed.data(), whole.data(), 800);
+  EXPECT_EQ(partial, whole);
+  EXPECT_EQ(drawn.X, 80 + 80);
+  EXPECT_EQ(drawn.W, 24);  // three cells of eight window dots
+  EXPECT_EQ(drawn.Y, 96);
+  EXPECT_EQ(drawn.H, 20);  // sixteen dot rows at 1.2 window rows each
+
+  // Graphics mode at three times across: each dot is three window dots wide, exactly.
+  std::vector<uint32_t> picture(320 * 200);
+  for (int i = 0; i < 320 * 200; ++i) picture[size_t(i)] = uint32_t(i % 320) * 0x010101u;
+  std::vector<uint32_t> big(960 * 720);
+  scaler.Layout(320, 200, 960, 720);
+  scaler.Draw(picture.data(), big.data(), 960);
+  for (int x = 0; x < 960; ++x) ASSERT_EQ(big[size_t(360 * 960 + x)], picture[size_t(x / 3)]) << x;
+
+  // Colour numbers with their colours scale to the window the dots they stand for give, at
+  // two window dots a picture dot (stored four at a time) as at three, whole and in part.
+  std::vector<uint8_t> numbers(320 * 200);
+  std::vector<uint32_t> colours(256), dots(320 * 200);
+  for (int k = 0; k < 256; ++k) colours[size_t(k)] = uint32_t(k) * 0x010203u;
+  for (int i = 0; i < 320 * 200; ++i) {
+    numbers[size_t(i)] = uint8_t(i * 7 + i / 320);
+    dots[size_t(i)] = colours[numbers[size_t(i)]];
+  }
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{960, 720}}) {
+    std::vector<uint32_t> fromDots(size_t(w) * size_t(h)), fromNumbers(size_t(w) * size_t(h), 1u);
+    scaler.Layout(320, 200, w, h);
+    scaler.Draw(dots.data(), fromDots.data(), w);
+    scaler.Draw({numbers.data(), colours.data()}, fromNumbers.data(), w);
+    EXPECT_EQ(fromNumbers, fromDots) << w;
+    std::vector<uint32_t> part(size_t(w) * size_t(h), 1u), expected = part;
+    scaler.DrawPart({numbers.data(), colours.data()}, {4, 9, 17, 30}, part.data(), w);
+    scaler.DrawPart(dots.data(), {4, 9, 17, 30}, expected.data(), w);
+    EXPECT_EQ(part, expected) << w;
+  }
+}
+
+// The parts of the picture a snapshot says it changed.
+std::vector<std::vector<int>> ChangedParts(const ScreenSnapshot& snapshot) {
+  std::vector<std::vector<int>> parts;
+  for (const FitRect& r : snapshot.Changes()) parts.push_back({r.X, r.Y, r.W, r.H});
+  return parts;
+}
+
+TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
+  auto video = std::make_unique<VgaAdapter>();
+  video->SetVideoMode(VideoHardware::TextMode);
+  ScreenSnapshot snapshot;
+  EXPECT_TRUE(snapshot.Take(*video, 0));
+  EXPECT_FALSE(snapshot.Take(*video, 1));
+  // The underline cursor at (1,1) blinks every 16 VGA frames: 16 on, 16 off.
+  const auto cursorLit = [&] { return snapshot.Image().Pixels[size_t(14 * kTextDotsAcross + 3)] != 0; };
+  EXPECT_TRUE(cursorLit());
+  EXPECT_FALSE(snapshot.Take(*video, 15));
+  EXPECT_EQ(snapshot.NextBlinkFrame(15), 16u);
+  EXPECT_TRUE(snapshot.Take(*video, 16));
+  EXPECT_FALSE(cursorLit());
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 0, 9, 16}}));  // the cursor's cell alone
+  EXPECT_TRUE(snapshot.Take(*video, 32));
+  EXPECT_TRUE(cursorLit());
+
+  // A character changed: its cell alone is drawn again.
+  video->SetText((3 * 80 + 5) * 2, 'A');
+  EXPECT_TRUE(snapshot.Take(*video, 33));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{45, 48, 9, 16}}));
+
+  // A hidden cursor and no blinking character: the phases pass without a redraw.
+  video->SetCursorShape(14, 0);
+  EXPECT_TRUE(snapshot.Take(*video, 33));
+  EXPECT_EQ(snapshot.NextBlinkFrame(33), UINT64_MAX);
+  EXPECT_FALSE(snapshot.Take(*video, 48));
+  EXPECT_FALSE(snapshot.Take(*video, 64));
+
+  // Attribute bit 7 blinks every 32 frames: a full block at cell (41, 13), white on black.
+  video->SetText((12 * 80 + 40) * 2, 0xDB);
+  video->SetText((12 * 80 + 40) * 2 + 1, 0x8F);
+  const auto blockLit = [&] { return snapshot.Image().Pixels[size_t((12 * 16 + 8) * kTextDotsAcross + 40 * 9 + 4)] != 0; };
+  EXPECT_TRUE(snapshot.Take(*video, 64));
+  EXPECT_TRUE(blockLit());
+  EXPECT_EQ(snapshot.NextBlinkFrame(64), 96u);
+  EXPECT_FALSE(snapshot.Take(*video, 80));  // the cursor's phase changes, but none is shown
+  EXPECT_TRUE(snapshot.Take(*video, 96));
+  EXPECT_FALSE(blockLit());
+
+  // In the graphics mode one pixel alone is a change, and so is a colour register that some
+  // pixel shows; only the blocks of 16x8 dots that show it are drawn again.
+  video->SetVideoMode(VideoHardware::GraphicsMode);
+  EXPECT_TRUE(snapshot.Take(*video, 100));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 0, 320, 200}}));
+  EXPECT_FALSE(snapshot.Take(*video, 101));
+  video->SetDacEntry(200, {1, 2, 3});
+  EXPECT_FALSE(snapshot.Take(*video, 102));  // no pixel shows register 200
+  video->SetFrame(63999, 200);
+  EXPECT_TRUE(snapshot.Take(*video, 103));
+  EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({1, 2, 3}));
+  video->SetFrame(10 * 320 + 7, 200);
+  video->SetFrame(11 * 320 + 7, 200);
+  EXPECT_TRUE(snapshot.Take(*video, 104));
+  video->SetDacEntry(200, {4, 5, 6});
+  EXPECT_TRUE(snapshot.Take(*video, 105));
+  EXPECT_EQ(ChangedParts(snapshot), (std::vector<std::vector<int>>{{0, 8, 16, 8}, {304, 192, 16, 8}}));
+  EXPECT_EQ(snapshot.Image().Pixels[63999], PackedColour({4, 5, 6}));
+  EXPECT_EQ(snapshot.Image().Pixels[11 * 320 + 7], PackedColour({4, 5, 6}));
+  EXPECT_EQ(snapshot.NextBlinkFrame(105), UINT64_MAX);
+  video->SetFrame(64000, 200);  // not shown
+  EXPECT_FALSE(snapshot.Take(*video, 106));
 }
 
 }  // namespace
