@@ -5,6 +5,7 @@
 #include "tests/test_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -165,70 +166,67 @@ TEST(ShowPicture, LetteringNearTheFaceOnlyWhereTheEdgePatchesCoverIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The colour tables
+// The colour tables. Every entry of them reaches the colour registers in the golden runs,
+// whose traces pin each value; what is checked here is what the show's look needs of them.
 
-const Rgb6 G0{0, 0, 0}, G1{21, 21, 21}, G2{32, 32, 42}, G3{43, 43, 47};
+std::array<int, 3> Channels(Rgb6 c) { return {c.R, c.G, c.B}; }
 
-struct Entry {
-  int K;
-  Rgb6 Colour;
-};
-
-TEST(ColourTables, GreyCycleHoldsTheFourStaticColours) {
-  const Rgb6 expected[4] = {G0, G1, G2, G3};
-  for (int n = 0; n < 4; ++n) EXPECT_EQ(GreyCycle[n], expected[n]) << n;
-}
-
-TEST(ColourTables, GlowPaletteEdgeEntries) {
-  for (const Entry e : {Entry{1, G0},           Entry{2, {4, 15, 4}},   Entry{9, {21, 63, 21}}, Entry{10, G2},
-                        Entry{11, G3},          Entry{12, G0},          Entry{13, G1},          Entry{59, G3},
-                        Entry{60, G0},          Entry{61, {0, 1, 0}},   Entry{146, {0, 62, 0}}, Entry{147, {0, 63, 0}},
-                        Entry{148, {0, 60, 0}}, Entry{171, {0, 2, 0}},  Entry{172, {3, 0, 63}}, Entry{173, {2, 1, 1}},
-                        Entry{174, {2, 2, 2}},  Entry{175, {2, 8, 4}},  Entry{193, {1, 63, 28}}, Entry{194, {1, 55, 28}},
-                        Entry{200, {1, 32, 24}}, Entry{201, G1},        Entry{202, G2},         Entry{287, G3},
-                        Entry{288, G0},         Entry{289, G0},         Entry{290, G1},         Entry{291, G2},
-                        Entry{292, G3},         Entry{300, G3}})
-    EXPECT_EQ(InitialGlowPalette[e.K], e.Colour) << "entry " << e.K;
-}
-
-TEST(ColourTables, GlowBandIsGreenOnlyWithItsSinglePeakAt147) {
-  // The rising edge, ten entries a row from entry 61.
-  const int rising[87] = {1,  2,  2,  3,  4,  5,  5,  6,  7,  7,  8,  9,  10, 10, 11, 12, 12, 13, 14, 15, 15, 16,
-                          17, 17, 18, 19, 20, 20, 21, 22, 22, 23, 24, 25, 26, 27, 27, 28, 29, 30, 30, 31, 32, 32,
-                          33, 34, 35, 35, 36, 37, 37, 38, 39, 40, 40, 41, 42, 42, 43, 44, 45, 45, 46, 47, 47, 48,
-                          49, 50, 50, 51, 52, 52, 53, 54, 55, 55, 56, 57, 57, 58, 59, 60, 60, 61, 62, 62, 63};
-  for (int k = 61; k <= 147; ++k) EXPECT_EQ(InitialGlowPalette[k], (Rgb6{0, uint8_t(rising[k - 61]), 0})) << k;
-  const int falling[24] = {60, 57, 55, 52, 50, 47, 45, 42, 40, 37, 35, 32, 30, 27, 25, 22, 20, 17, 15, 12, 10, 7, 5, 2};
-  for (int k = 148; k <= 171; ++k) EXPECT_EQ(InitialGlowPalette[k], (Rgb6{0, uint8_t(falling[k - 148]), 0})) << k;
-  for (int k = 1; k <= 300; ++k)
-    EXPECT_EQ(InitialGlowPalette[k] == (Rgb6{0, 63, 0}), k == 147) << k;
-}
-
-TEST(ColourTables, StaticPaletteEdgeEntries) {
-  for (const Entry e : {Entry{1, G0}, Entry{5, {11, 35, 11}}, Entry{9, {21, 63, 21}}, Entry{10, G2}, Entry{11, G3},
-                        Entry{12, G0}, Entry{197, G1}, Entry{198, G2}, Entry{199, G0}, Entry{200, G1}, Entry{201, G2},
-                        Entry{202, G3}, Entry{299, G0}, Entry{300, G1}})
-    EXPECT_EQ(InitialStaticPalette[e.K], e.Colour) << "entry " << e.K;
-  // Beyond the lettering ramp it holds the four greys and nothing else.
-  for (int k = 10; k <= 300; ++k) {
+// Black and the lettering's eight greens, each brighter than the last, then the static's four
+// greys and nothing else: its rotation and its twinkle move only greys across the picture.
+TEST(ColourTables, TheStaticIsTheLetteringRampThenOnlyItsFourGreys) {
+  EXPECT_EQ(InitialStaticPalette[1], (Rgb6{0, 0, 0}));
+  for (int k = 2; k <= 9; ++k) {
     const Rgb6 c = InitialStaticPalette[k];
-    EXPECT_TRUE(c == G0 || c == G1 || c == G2 || c == G3) << k;
+    EXPECT_TRUE(c.R == c.B && c.G > c.R) << "entry " << k << " is no green";
+    EXPECT_GT(c.G, InitialStaticPalette[k - 1].G) << "entry " << k << " is no brighter than the one before";
   }
+  EXPECT_EQ(InitialStaticPalette[9].G, 63) << "the lettering ends at full brightness";
+  std::set<std::array<int, 3>> greys, seen;
+  for (const Rgb6& g : GreyCycle) greys.insert(Channels(g));
+  EXPECT_EQ(greys.size(), 4u);
+  for (int k = 10; k <= 300; ++k) {
+    EXPECT_TRUE(greys.count(Channels(InitialStaticPalette[k]))) << "entry " << k << " is none of the four greys";
+    seen.insert(Channels(InitialStaticPalette[k]));
+  }
+  EXPECT_EQ(seen, greys);
 }
 
-TEST(ColourTables, GlowAndStaticAgreeUpToEntry60) {
-  int firstDifference = 0;
-  for (int k = 1; k <= 300 && !firstDifference; ++k)
-    if (!(InitialGlowPalette[k] == InitialStaticPalette[k])) firstDifference = k;
-  EXPECT_EQ(firstDifference, 61);
+// The glow's table is the static's up to entry 60, so that the lettering and the greys stay
+// as they are when the glow takes over. From 61 a band of pure green rises by a step at most
+// from entry to entry to its one full green at 147, then falls back to dark by 171; the last
+// hundred entries are the static's greys again.
+TEST(ColourTables, TheGlowIsTheStaticWithOneBandOfGreen) {
+  for (int k = 1; k <= 60; ++k) EXPECT_EQ(InitialGlowPalette[k], InitialStaticPalette[k]) << "entry " << k;
+  EXPECT_EQ(InitialGlowPalette[61], (Rgb6{0, 1, 0}));
+  for (int k = 62; k <= 171; ++k) {
+    const Rgb6 c = InitialGlowPalette[k];
+    EXPECT_TRUE(c.R == 0 && c.B == 0 && c.G > 0) << "entry " << k << " is no pure green";
+    const int step = c.G - InitialGlowPalette[k - 1].G;
+    if (k <= 147) {
+      EXPECT_TRUE(step == 0 || step == 1) << "entry " << k << " rises by " << step;
+    } else {
+      EXPECT_LT(step, 0) << "entry " << k << " does not fall";
+    }
+  }
+  EXPECT_LE(InitialGlowPalette[171].G, 3);
+  for (int k = 1; k <= 300; ++k) EXPECT_EQ(InitialGlowPalette[k] == (Rgb6{0, 63, 0}), k == 147) << "entry " << k;
+  std::set<std::array<int, 3>> greys;
+  for (const Rgb6& g : GreyCycle) greys.insert(Channels(g));
+  for (int k = 201; k <= 300; ++k)
+    EXPECT_TRUE(greys.count(Channels(InitialGlowPalette[k]))) << "entry " << k << " is none of the four greys";
 }
 
-TEST(ColourTables, FlashPaletteTurnsTheRampRedAndTheStaticBlack) {
-  const Rgb6 expected[17] = {{0, 0, 0},  {15, 1, 1}, {21, 2, 1},  {28, 3, 2}, {35, 4, 2}, {42, 5, 3},
-                             {49, 6, 3}, {56, 7, 4}, {63, 8, 4},  {32, 9, 5}, {43, 10, 5}, {0, 0, 0},
-                             {0, 0, 0},  {0, 0, 0},  {0, 0, 0},   {0, 0, 0},  {0, 0, 0}};
-  EXPECT_EQ(sizeof(FlashPalette.Bytes), 51u);
-  for (int k = 1; k <= 17; ++k) EXPECT_EQ(FlashPalette[k], expected[k - 1]) << k;
+// The flash, uploaded over the static's first seventeen entries and back, shows the lettering
+// and the greys of entries 10 and 11 in red as bright as they were, and blacks out the
+// entries where the static twinkles.
+TEST(ColourTables, TheFlashShowsTheLetteringInRedAndBlanksTheStatic) {
+  EXPECT_EQ(FlashPalette[1], (Rgb6{0, 0, 0}));
+  for (int k = 2; k <= 11; ++k) {
+    const Rgb6 c = FlashPalette[k];
+    EXPECT_EQ(c.R, InitialStaticPalette[k].G) << "entry " << k;
+    EXPECT_TRUE(c.G * 3 < c.R && c.B * 3 < c.R) << "entry " << k << " is no red";
+  }
+  for (int k = 12; k <= 17; ++k) EXPECT_EQ(FlashPalette[k], (Rgb6{0, 0, 0})) << "entry " << k;
 }
 
 // ---------------------------------------------------------------------------------------------

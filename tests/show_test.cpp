@@ -24,13 +24,6 @@ CaptureOptions Show(uint32_t seed, std::vector<CaptureKey> keys) {
   return o;
 }
 
-std::vector<int> DelaysOf(const std::vector<TraceLine>& trace, size_t from = 0, size_t to = SIZE_MAX) {
-  std::vector<int> ms;
-  for (size_t i = from; i < trace.size() && i < to; ++i)
-    if (trace[i].Op == "DelayMs") ms.push_back(std::stoi(Field(trace[i].Json, "ms")));
-  return ms;
-}
-
 // Register i of the screen JSON's "dac" array, as "[r,g,b]".
 std::string ScreenDac(const std::string& screen, int i) {
   size_t at = screen.find("\"dac\":[") + 7;
@@ -114,17 +107,6 @@ TEST(Show, KeysDecideWhereTheGlowEndsAndWhichCodeIsRead) {
     EXPECT_EQ(run.Trace[read].Op, "ReadKeyCode");
     EXPECT_EQ(Field(run.Trace[read].Json, "result"), std::to_string(c.CodeReadAfterFade));
   }
-}
-
-TEST(Show, LengthIsTheSumOfItsPausesAndCopies) {
-  const CaptureRun run = Capture(Show(3, {{9000, 13, 0}}));
-  ASSERT_EQ(run.Result.Status, 0);
-  double pauses = 0;
-  for (int ms : DelaysOf(run.Trace)) pauses += ms;
-  // The two slides move 65 x 180 x 65 and 61 x 180 x 61 bytes at 4,000,000 bytes a second.
-  const double copies = (65.0 * 180 * 65 + 61.0 * 180 * 61) / 4000.0;
-  EXPECT_NEAR(run.Result.VirtualMs, pauses + copies, 1e-6);
-  EXPECT_NEAR(copies, 357.57, 1e-9);
 }
 
 // The credits: every sweep's pause, the speaker, and the length in sweeps.

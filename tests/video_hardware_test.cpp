@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "vga/fonts.h"
 #include "draw/draw.h"
 #include "display/colour.h"
+#include "display/screen_image.h"
+#include "display/text_renderer.h"
 #include "vga/vga_view.h"
 
 namespace wxowl {
@@ -120,15 +125,32 @@ TEST_F(Vga, DrawStringStaysInsideItsCells) {
   EXPECT_LT(dark, 64);
 }
 
-TEST_F(Vga, CursorVisibility) {
+// What the program's cursor switch shows on screen: off, nothing at all; on, the BIOS
+// underline, across the bottom dot rows of the cursor's cell and nowhere else.
+TEST_F(Vga, TheCursorSwitchShowsTheUnderlineOrNothing) {
+  video->SetVideoMode(VideoHardware::TextMode);
+  video->SetCursorPosition(5, 3);
+  const auto litDots = [&] {
+    std::vector<std::pair<int, int>> lit;
+    const ScreenImage shown = CaptureScreen(VgaView(*video));
+    for (int y = 0; y < shown.Height; ++y)
+      for (int x = 0; x < shown.Width; ++x)
+        if (shown.Pixels[size_t(y * shown.Width + x)] != 0) lit.push_back({x, y});
+    return lit;
+  };
   SetCursorVisible(*video, false);
-  EXPECT_FALSE(VgaView(*video).Cursor().Visible());
-  EXPECT_EQ(VgaView(*video).Cursor().Start, 14);
-  EXPECT_EQ(VgaView(*video).Cursor().End, 0);
+  EXPECT_EQ(litDots().size(), 0u);
+
   SetCursorVisible(*video, true);
-  EXPECT_TRUE(VgaView(*video).Cursor().Visible());
-  EXPECT_EQ(VgaView(*video).Cursor().Start, 6);
-  EXPECT_EQ(VgaView(*video).Cursor().End, 7);
+  const auto lit = litDots();
+  ASSERT_FALSE(lit.empty());
+  std::map<int, int> perRow;
+  for (const auto& [x, y] : lit) {
+    EXPECT_TRUE(x >= 4 * kCellDotsAcross && x < 5 * kCellDotsAcross) << "dot " << x << "," << y;
+    EXPECT_TRUE(y >= 2 * kCellDotsDown + 12 && y < 3 * kCellDotsDown) << "dot " << x << "," << y;
+    ++perRow[y];
+  }
+  for (const auto& [y, dots] : perRow) EXPECT_GE(dots, 8) << "dot row " << y << " is not across the cell";
 }
 
 TEST(VgaSettle, ASleepingPresenterIsWokenOnlyForAChangeItWillNotComeToSeeWithinAFrame) {
