@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,13 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "tests/test_support.h"
 
 namespace wxowl {
-
-using namespace std::chrono_literals;
 
 Pty::Pty() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -41,8 +39,12 @@ Pty::~Pty() {
 void Pty::Fill() {
   const int fd = ::open(name_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   const std::string filler(4096, '.');
-  while (::write(fd, filler.data(), filler.size()) > 0) {
-  }
+  // Each write up to the first refused, as long as room comes again.
+  WaitFor([&] {
+    while (::write(fd, filler.data(), filler.size()) > 0) {
+    }
+    return Full();
+  });
   ::close(fd);
 }
 
@@ -86,40 +88,86 @@ std::vector<std::string> Pty::ThreadsTaking(int sig) const {
   return taking;
 }
 
-void Pty::WaitUntilRunning() {
-  for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(10ms)) {
-    const std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
-    const size_t blocked = status.find("SigBlk:\t"), threads = status.find("Threads:\t");
-    if (blocked == std::string::npos || threads == std::string::npos) continue;
-    if (std::stoull(status.substr(blocked + 8, 16), nullptr, 16) & (1ull << (SIGINT - 1)) &&
-        std::stoi(status.substr(threads + 9)) >= 3)
-      return;
-  }
+std::string Pty::Proc(const std::string& file) const { return "/proc/" + std::to_string(pid_) + "/" + file; }
+
+namespace {
+
+// A signal mask of /proc's status files, "NAME:\t" followed by hexadecimal digits.
+uint64_t Mask(const std::string& status, const std::string& name) {
+  const size_t at = status.find(name + ":\t");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + name.size() + 2, 16), nullptr, 16);
 }
 
-int Pty::Status(std::chrono::milliseconds limit, bool reading) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
+uint64_t Bit(int sig) { return 1ull << (sig - 1); }
+
+}  // namespace
+
+bool Pty::WaitUntilRunning() {
+  return WaitFor([this] {
+    const std::string status = ReadFile(Proc("status"));
+    const size_t threads = status.find("Threads:\t");
+    return threads != std::string::npos && (Mask(status, "SigBlk") & Bit(SIGTERM)) &&
+           std::stoi(status.substr(threads + 9)) >= 3;
+  });
+}
+
+bool Pty::WaitUntilTaken(int sig) {
+  bool ended = false;
+  // A thread that waits is in the system call, which /proc names; a thread that runs is "running".
+  const std::string waiting = std::to_string(SYS_rt_sigtimedwait) + " ";
+  WaitFor([&] {
+    const std::string status = ReadFile(Proc("status"));
+    ended = status.find("State:\tZ") != std::string::npos || status.empty();
+    if (ended) return true;
+    if (Mask(status, "ShdPnd") & Bit(sig)) return false;
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator(Proc("task"), gone))
+      if (ReadFile(task.path() / "syscall").rfind(waiting, 0) == 0) return true;
+    return false;
+  });
+  return !ended;
+}
+
+bool Pty::Full() const {
+  // What is written waits in the terminal until the reading side's own buffer takes it, a
+  // moment later, which makes room again; once that buffer is full (a Linux line discipline
+  // holds 4,095 bytes), no room comes until the test reads.
+  constexpr int kReadingSideHolds = 4095;
+  int unread = 0;
+  pollfd writable{slave_, POLLOUT, 0};
+  return ::ioctl(master_, FIONREAD, &unread) == 0 && unread >= kReadingSideHolds && ::poll(&writable, 1, 0) == 0;
+}
+
+bool Pty::WaitUntilFull() {
+  return WaitFor([this] { return Full(); });
+}
+
+bool Pty::WaitForOutput(const std::string& marker, size_t from) {
+  return WaitFor([&] {
+    const std::string& out = Drain();
+    return out.size() >= from && out.find(marker, from) != std::string::npos;
+  });
+}
+
+int Pty::Status(bool reading) {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  const bool ended = WaitFor([&] {
     if (reading) Drain();
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < end);
-  return -1;
+    return ::waitpid(pid_, &status, WNOHANG) == pid_;
+  });
+  if (!ended) return -1;
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int Pty::StopSignal(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
+int Pty::StopSignal() {
+  int status = 0;
+  const bool stopped = WaitFor([&] {
     Drain();
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) return WSTOPSIG(status);
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < end);
-  return 0;
+    return ::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status);
+  });
+  return stopped ? WSTOPSIG(status) : 0;
 }
 
 std::string Pty::Drain() {

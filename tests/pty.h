@@ -5,7 +5,6 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ class Pty {
   Pty& operator=(const Pty&) = delete;
   bool Ready() const { return slave_ >= 0; }
 
-  // Fills what the terminal holds unread, so that the next write to it blocks.
+  // Fills what the terminal holds unread, for good, so that the next write to it blocks.
   void Fill();
 
   // wx-owl with the terminal as its standard output, and as its input unless `input` is false.
@@ -30,15 +29,24 @@ class Pty {
   void Signal(int sig);
   // The names of wx-owl's threads that do not block `sig`.
   std::vector<std::string> ThreadsTaking(int sig) const;
-  // Waits (up to 5 s) until wx-owl holds SIGINT for its own answer, as it does from its start,
-  // and runs its program thread (the main thread, the signals' and the program's at least).
-  void WaitUntilRunning();
+  // Each wait below looks until what it waits for has come, for up to kPatience.
+  // Until wx-owl holds the ending signals (SIGTERM among them) for its own answer, as it does
+  // from its start, and runs its program thread (the main thread, the signals' and the
+  // program's at least).
+  bool WaitUntilRunning();
+  // Until `sig`, sent, has been taken: it is no longer pending and the thread that waits for
+  // the signals waits again. False when wx-owl has ended meanwhile.
+  bool WaitUntilTaken(int sig);
+  // Until the terminal holds all it can of what wx-owl wrote, for good: its next write waits
+  // until the test reads.
+  bool WaitUntilFull();
+  // Until what wx-owl has written from byte `from` on holds `marker` (reading all of it).
+  bool WaitForOutput(const std::string& marker, size_t from = 0);
 
-  // The shell's $? once wx-owl has ended within `limit` (reading all it writes meanwhile if
-  // `reading`), else -1.
-  int Status(std::chrono::milliseconds limit, bool reading);
-  // The signal that stopped wx-owl within `limit` (reading all it writes meanwhile), else 0.
-  int StopSignal(std::chrono::milliseconds limit);
+  // The shell's $? once wx-owl has ended (reading all it writes meanwhile if `reading`), else -1.
+  int Status(bool reading);
+  // The signal that has stopped wx-owl (reading all it writes meanwhile), else 0.
+  int StopSignal();
 
   // Everything wx-owl has written so far.
   std::string Drain();
@@ -47,6 +55,9 @@ class Pty {
   bool ModesKept() const;
 
  private:
+  std::string Proc(const std::string& file) const;
+  bool Full() const;
+
   int master_ = -1, slave_ = -1;
   std::string name_;
   termios start_{};

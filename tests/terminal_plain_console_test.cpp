@@ -2,11 +2,9 @@
 // from elsewhere.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tests/pty.h"
 #include "tests/test_support.h"
@@ -15,11 +13,9 @@ namespace wxowl {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // In the plain console (standard input no terminal, output a terminal) Ctrl-C is Ctrl-Break,
 // as everywhere: "^C" at the next console output and status 255. The terminal holds its
-// output back until the signal has come, so that the utility cannot finish first.
+// output back until the signal has been taken, so that the utility cannot finish first.
 TEST(PlainConsole, CtrlCIsCtrlBreak) {
   if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
   TempDir drive;
@@ -27,10 +23,10 @@ TEST(PlainConsole, CtrlCIsCtrlBreak) {
   ASSERT_TRUE(pty.Ready());
   pty.Fill();
   pty.Start("/?", drive.Path(), false);
-  pty.WaitUntilRunning();
+  ASSERT_TRUE(pty.WaitUntilRunning());
   pty.Signal(SIGINT);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(pty.Status(5000ms, true), 255);
+  ASSERT_TRUE(pty.WaitUntilTaken(SIGINT));
+  EXPECT_EQ(pty.Status(true), 255);
   const std::string out = pty.Drain();
   EXPECT_NE(out.find("^C"), std::string::npos) << out.substr(out.find_first_not_of('.'));
   EXPECT_EQ(out.find("over and over."), std::string::npos);
@@ -43,12 +39,11 @@ TEST(PlainConsole, WithoutATerminalForKeysTheShowSaysWhy) {
   Pty pty;
   ASSERT_TRUE(pty.Ready());
   pty.Start("", drive.Path(), false, drive.File("stderr"));
-  EXPECT_EQ(pty.Status(5000ms, true), 1);
+  EXPECT_EQ(pty.Status(true), 1);
   EXPECT_EQ(ReadFile(drive.File("stderr")),
             "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): standard input is no "
             "terminal, and the show needs one for its keys; use wx-owl-capture to record the show headless\n");
 }
-
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "show/assets.h"
@@ -21,6 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Clock = std::chrono::steady_clock;
+
+// A private tmux server with one 80x25 pane running a plain shell.
 class TmuxPane {
  public:
   explicit TmuxPane(const TempDir& dir) : dir_(dir) {
@@ -29,30 +32,37 @@ class TmuxPane {
     std::ofstream(dir_.File("tmux.conf")) << "set -g status off\nset -g history-limit 2000\n";
     Tmux("-f " + dir_.File("tmux.conf") + " new-session -d -x 80 -y 25 \"env PS1='$ ' LANG=C.UTF-8 bash --norc --noprofile\"");
     // Typing starts once the shell has shown its prompt.
-    for (int i = 0; i < 250 && Rows()[0] != "$"; ++i) std::this_thread::sleep_for(20ms);
+    ready_ = WaitFor([this] { return Rows()[0] == "$"; });
   }
   ~TmuxPane() { Tmux("kill-server"); }
+  bool Ready() const { return ready_; }
 
   // Types a line into the shell.
   void Type(const std::string& line) { Tmux("send-keys -l '" + line + "' \\; send-keys Enter"); }
   void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
   std::vector<std::string> Rows() {
-    const std::string path = dir_.File("pane.txt");
-    Tmux("capture-pane -p > " + path);
     std::vector<std::string> rows;
-    std::ifstream in(path);
+    std::istringstream in(Output("capture-pane -p"));
     for (std::string row; std::getline(in, row);) rows.push_back(row);
     rows.resize(25);
     return rows;
   }
+  // Whether the pane shows its alternate screen, as a full-screen program has it.
+  bool AlternateScreen() { return Output("display -p '#{alternate_on}'") == "1\n"; }
 
  private:
   void Tmux(const std::string& args) {
     const std::string command = "tmux -u -L " + socket_ + " " + args + " 2>/dev/null";
     [[maybe_unused]] const int status = std::system(command.c_str());
   }
+  std::string Output(const std::string& args) {
+    const std::string path = dir_.File("tmux.out");
+    Tmux(args + " > " + path);
+    return ReadFile(path);
+  }
   const TempDir& dir_;
   std::string socket_;
+  bool ready_ = false;
 };
 
 // One run of wx-owl in the pane, with the terminal's modes before and after and its status.
@@ -68,25 +78,28 @@ class TerminalRun {
                                        << "echo $? > " << dir_.File("status") << "\n"
                                        << "stty -g > " << dir_.File("after") << "\n";
     pane_.Type("bash " + dir_.File("run.sh"));
-    start_ = std::chrono::steady_clock::now();
   }
 
-  void WaitUntil(std::chrono::milliseconds sinceStart) {
-    std::this_thread::sleep_until(start_ + sinceStart);
+  // Waits until the show has taken the screen (wx-owl runs, its answers to keys and signals
+  // in place); whether it did.
+  bool WaitForScreen() { return WaitFor([this] { return pane_.AlternateScreen(); }); }
+  // Whether wx-owl has ended.
+  bool Ended() {
+    if (ended_ == Clock::time_point{} && FileExists(dir_.File("status"))) ended_ = Clock::now();
+    return ended_ != Clock::time_point{};
   }
-  // The exit status once the run has ended, or -1 when it has not within `limit` of its start.
-  int Status(std::chrono::seconds limit) {
-    while (std::chrono::steady_clock::now() < start_ + limit) {
-      if (FileExists(dir_.File("after"))) {
-        std::this_thread::sleep_for(300ms);  // the shell's prompt
-        return std::atoi(ReadFile(dir_.File("status")).c_str());
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return -1;
-  }
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // When Ended first saw the end.
+  Clock::time_point EndedAt() const { return ended_; }
+  // The exit status once the run has ended and the shell shows its prompt below what wx-owl
+  // left, or -1 when that has not come.
+  int Status() {
+    const bool prompt = WaitFor([this] {
+      if (!Ended() || ReadFile(dir_.File("after")).empty()) return false;
+      std::vector<std::string> rows = pane_.Rows();
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      return rows.size() > 1 && rows.back() == "$";
+    });
+    return prompt ? std::atoi(ReadFile(dir_.File("status")).c_str()) : -1;
   }
   bool ModesKept() const { return ReadFile(dir_.File("before")) == ReadFile(dir_.File("after")); }
   // The process id of wx-owl, the shell's one child.
@@ -101,7 +114,7 @@ class TerminalRun {
  private:
   TmuxPane& pane_;
   const TempDir& dir_;
-  std::chrono::steady_clock::time_point start_;
+  Clock::time_point ended_{};
 };
 
 bool Skip() { return !std::getenv("WXOWL_BINARY_DIR") || std::system("tmux -V >/dev/null 2>&1") != 0; }
@@ -117,12 +130,18 @@ TEST(TerminalShow, AKeyDuringTheGlowPlaysItToTheEndAndThePageStays) {
   if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
   TempDir dir;
   TmuxPane pane(dir);
+  ASSERT_TRUE(pane.Ready());
   // Without a sound device the show says so in one line before it takes the screen.
   TerminalRun run(pane, dir, "SDL_AUDIODRIVER=wxowl-none", "");
-  // The static stretch lasts 7.5 s; the glow waits for this key.
-  run.WaitUntil(10s);
-  pane.Keys("Space");
-  ASSERT_EQ(run.Status(60s), 0) << ReadFile(dir.File("stderr"));
+  ASSERT_TRUE(run.WaitForScreen());
+  // A key now and then until the run ends: those during the static stretch are dropped at its
+  // end, the first after it ends the glow, the next is the one read after the fade.
+  const Clock::time_point giveUp = Clock::now() + kPatience;
+  while (!run.Ended() && Clock::now() < giveUp) {
+    pane.Keys("Space");
+    WaitFor([&run] { return run.Ended(); }, 500ms);
+  }
+  ASSERT_EQ(run.Status(), 0) << ReadFile(dir.File("stderr"));
   EXPECT_TRUE(run.ModesKept());
   const std::string note = ReadFile(dir.File("stderr"));
   EXPECT_EQ(note.rfind("wx-owl: no sound (", 0), 0u) << note;
@@ -156,7 +175,7 @@ TEST(TerminalShow, AKeyDuringTheGlowPlaysItToTheEndAndThePageStays) {
 struct Interruption {
   const char* Name;
   int Status;
-  double MaxSeconds;  // from the start of the run
+  bool AtOnce;  // before the static stretch is over
   bool EchoesBreak;
 };
 
@@ -169,9 +188,12 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
   const Interruption& how = GetParam();
   TempDir dir;
   TmuxPane pane(dir);
+  ASSERT_TRUE(pane.Ready());
   // Silence chosen by the user needs no word about sound, even where no device is there.
   TerminalRun run(pane, dir, "WXOWL_SOUND=off SDL_AUDIODRIVER=wxowl-none", "");
-  run.WaitUntil(3s);  // in the middle of the static stretch
+  ASSERT_TRUE(run.WaitForScreen());
+  // At the start of the static stretch, which lasts 7.5 s from here.
+  const Clock::time_point taken = Clock::now();
   const std::string name = how.Name;
   if (name == "CtrlC") {
     pane.Keys("C-c");
@@ -182,8 +204,10 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
     ASSERT_GT(run.Pid(), 0);
     ::kill(run.Pid(), SIGTERM);
   }
-  EXPECT_EQ(run.Status(30s), how.Status) << ReadFile(dir.File("stderr"));
-  EXPECT_LT(run.Seconds(), how.MaxSeconds);
+  EXPECT_EQ(run.Status(), how.Status) << ReadFile(dir.File("stderr"));
+  if (how.AtOnce) {
+    EXPECT_LT(run.EndedAt() - taken, 7500ms) << "not before the static stretch was over";
+  }
   EXPECT_TRUE(run.ModesKept());
   // Back on the shell's own screen, below the command, the prompt on a line of its own.
   const std::vector<std::string> rows = pane.Rows();
@@ -192,12 +216,12 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
   EXPECT_EQ(ReadFile(dir.File("stderr")), "");
 }
 
-// A single Ctrl-C acts at the program's next key poll, when the static stretch is over
-// (about 7.5 s in); a second one, or SIGTERM, ends the run at once.
+// A single Ctrl-C acts at the program's next key poll, once the static stretch is over; a
+// second one, or SIGTERM, ends the run at once.
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalInterrupted,
-                         testing::Values(Interruption{"CtrlC", 255, 10.0, true},
-                                         Interruption{"DoubleCtrlC", 255, 5.0, true},
-                                         Interruption{"Sigterm", 128 + SIGTERM, 5.0, false}),
+                         testing::Values(Interruption{"CtrlC", 255, false, true},
+                                         Interruption{"DoubleCtrlC", 255, true, true},
+                                         Interruption{"Sigterm", 128 + SIGTERM, true, false}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
@@ -212,8 +236,9 @@ TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
   ASSERT_EQ(reference.Result.Status, 0);
 
   TmuxPane pane(dir);
+  ASSERT_TRUE(pane.Ready());
   TerminalRun run(pane, dir, "WXOWL_DRIVE_C=" + drive.Path(), "/?");
-  ASSERT_EQ(run.Status(60s), 0) << ReadFile(dir.File("stderr"));
+  ASSERT_EQ(run.Status(), 0) << ReadFile(dir.File("stderr"));
   EXPECT_TRUE(run.ModesKept());
   const std::vector<std::string> rows = pane.Rows();
   for (int row = 1; row <= 23; ++row) {

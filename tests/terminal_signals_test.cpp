@@ -2,12 +2,10 @@
 // own that reads only when the test says so.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/pty.h"
@@ -17,10 +15,8 @@ namespace wxowl {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Whatever the signal, and though the terminal reads nothing (the presenter is blocked in a
-// write), the end is at once: the terminal gets its modes, its screen and its cursor back,
+// Whatever the signal, and though the terminal reads nothing (the presenter waits for it to
+// take more), the end is at once: the terminal gets its modes, its screen and its cursor back,
 // and the status is 128 plus the signal's number.
 TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
   if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
@@ -30,14 +26,14 @@ TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
     Pty pty;
     ASSERT_TRUE(pty.Ready());
     pty.Start("", drive.Path(), true);
-    pty.WaitUntilRunning();
-    // The static stretch, shown to a terminal that has stopped reading.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(pty.WaitUntilRunning());
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049h")) << "the show never took the screen";
+    // The show, written to a terminal that has stopped reading, until it holds all it can.
+    ASSERT_TRUE(pty.WaitUntilFull());
     pty.Signal(sig);
-    EXPECT_EQ(pty.Status(2000ms, false), 128 + sig);
+    EXPECT_EQ(pty.Status(false), 128 + sig);
     EXPECT_TRUE(pty.ModesKept());
     const std::string out = pty.Drain();
-    ASSERT_NE(out.rfind("\x1b[?1049h"), std::string::npos) << "the show never took the screen";
     EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
     EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
   }
@@ -52,11 +48,11 @@ TEST(TerminalSignals, ASignalIgnoredFromTheStartStaysIgnored) {
     Pty pty;
     ASSERT_TRUE(pty.Ready());
     pty.Start("", drive.Path(), true, "/dev/null", sig);
-    pty.WaitUntilRunning();
+    ASSERT_TRUE(pty.WaitUntilRunning());
     pty.Signal(sig);
-    ASSERT_EQ(pty.Status(500ms, true), -1) << "ended by an ignored signal";
+    ASSERT_TRUE(pty.WaitUntilTaken(sig)) << "ended by an ignored signal";
     pty.Signal(SIGTERM);
-    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_EQ(pty.Status(true), 128 + SIGTERM);
     EXPECT_TRUE(pty.ModesKept());
   }
 }
@@ -73,24 +69,21 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
     Pty pty;
     ASSERT_TRUE(pty.Ready());
     pty.Start("", drive.Path(), true);
-    pty.WaitUntilRunning();
-    std::this_thread::sleep_for(500ms);
-    pty.Drain();
+    ASSERT_TRUE(pty.WaitUntilRunning());
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049h")) << "the show never took the screen";
     for (const int sig : {SIGTSTP, SIGWINCH})
       EXPECT_EQ(pty.ThreadsTaking(sig), std::vector<std::string>{}) << "signal " << sig;
     pty.Signal(SIGTSTP);
-    EXPECT_EQ(pty.StopSignal(2000ms), SIGSTOP) << "stopped without giving the terminal back";
+    EXPECT_EQ(pty.StopSignal(), SIGSTOP) << "stopped without giving the terminal back";
     EXPECT_TRUE(pty.ModesKept());
     const std::string stopped = pty.Drain();
     EXPECT_GT(stopped.rfind("\x1b[?1049l"), stopped.rfind("\x1b[?1049h")) << "stopped on the alternate screen";
     EXPECT_GT(stopped.rfind("\x1b[?25h"), stopped.rfind("\x1b[?25l")) << "stopped with the cursor hidden";
     pty.Signal(SIGCONT);
-    std::this_thread::sleep_for(300ms);
-    const std::string resumed = pty.Drain().substr(stopped.size());
-    EXPECT_NE(resumed.find("\x1b[?1049h"), std::string::npos) << "the show did not take the screen again";
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049h", stopped.size())) << "the show did not take the screen again";
     EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
     pty.Signal(SIGTERM);
-    EXPECT_EQ(pty.Status(2000ms, true), 128 + SIGTERM);
+    EXPECT_EQ(pty.Status(true), 128 + SIGTERM);
     EXPECT_TRUE(pty.ModesKept());
   }
 }

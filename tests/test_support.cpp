@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace wxowl {
 
@@ -111,6 +112,15 @@ int CountOp(const std::vector<TraceLine>& trace, const std::string& op) {
   int n = 0;
   for (const TraceLine& line : trace) n += line.Op == op;
   return n;
+}
+
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 CaptureRun Capture(CaptureOptions options) {

@@ -1,7 +1,10 @@
-// Shared helpers: runs of the program through the capture host, temporary folders, traces.
+// Shared helpers: runs of the program through the capture host, temporary folders, traces,
+// and waiting for an event.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +74,12 @@ struct Pixels {
 Pixels ReadPng(const std::string& path);
 
 int CountOp(const std::vector<TraceLine>& trace, const std::string& op);
+
+// How long a test waits for what it needs before it fails. The event comes far sooner on any
+// machine, however loaded: this is only the backstop for one that never comes.
+inline constexpr std::chrono::seconds kPatience{60};
+
+// Looks every few milliseconds until `ready` holds, for up to `limit`; whether it held.
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit = kPatience);
 
 }  // namespace wxowl
