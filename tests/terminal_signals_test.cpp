@@ -15,6 +15,12 @@ namespace wxowl {
 
 namespace {
 
+// Whether the terminal was told `setting` last, after any `opposite`.
+bool LastSays(const std::string& out, const std::string& setting, const std::string& opposite) {
+  const size_t last = out.rfind(setting), against = out.rfind(opposite);
+  return last != std::string::npos && (against == std::string::npos || last > against);
+}
+
 // Whatever the signal, and though the terminal reads nothing (the presenter waits for it to
 // take more), the end is at once: the terminal gets its modes, its screen and its cursor back,
 // and the status is 128 plus the signal's number.
@@ -34,8 +40,8 @@ TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackAtOnce) {
     EXPECT_EQ(pty.Status(false), 128 + sig);
     EXPECT_TRUE(pty.ModesKept());
     const std::string out = pty.Drain();
-    EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h")) << "left on the alternate screen";
-    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "the cursor left hidden";
+    EXPECT_TRUE(LastSays(out, "\x1b[?1049l", "\x1b[?1049h")) << "left on the alternate screen";
+    EXPECT_TRUE(LastSays(out, "\x1b[?25h", "\x1b[?25l")) << "the cursor left hidden";
   }
 }
 
@@ -77,8 +83,8 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
     EXPECT_EQ(pty.StopSignal(), SIGSTOP) << "stopped without giving the terminal back";
     EXPECT_TRUE(pty.ModesKept());
     const std::string stopped = pty.Drain();
-    EXPECT_GT(stopped.rfind("\x1b[?1049l"), stopped.rfind("\x1b[?1049h")) << "stopped on the alternate screen";
-    EXPECT_GT(stopped.rfind("\x1b[?25h"), stopped.rfind("\x1b[?25l")) << "stopped with the cursor hidden";
+    EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";
+    EXPECT_TRUE(LastSays(stopped, "\x1b[?25h", "\x1b[?25l")) << "stopped with the cursor hidden";
     pty.Signal(SIGCONT);
     EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049h", stopped.size())) << "the show did not take the screen again";
     EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
