@@ -23,7 +23,7 @@
 
 #include "display/colour.h"
 #include "hosts/window/canvas.h"
-#include "hosts/window/bios_keys.h"
+#include "hosts/window/window_keys.h"
 #include "hosts/window/picture_file.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
@@ -88,7 +88,7 @@ TEST(WindowCanvas, ChangedPartsScaledGiveTheWindowAWholeDrawGives) {
   }
 }
 
-TEST(BiosKeys, KeysGiveTheCodesAPcBiosGives) {
+TEST(WindowKeys, KeysGiveTheCodesAPcBiosGives) {
   struct Case {
     SDL_Keycode Key;
     uint16_t Mod;

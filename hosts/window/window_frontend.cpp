@@ -16,7 +16,7 @@
 
 #include "display/vga_timing.h"
 #include "hosts/session/real_time_session.h"
-#include "hosts/window/bios_keys.h"
+#include "hosts/window/window_keys.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/event_wait.h"
 #include "hosts/window/picture_file.h"

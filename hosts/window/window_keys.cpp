@@ -1,4 +1,4 @@
-#include "hosts/window/bios_keys.h"
+#include "hosts/window/window_keys.h"
 
 namespace wxowl {
 
