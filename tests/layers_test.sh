@@ -38,6 +38,7 @@ expect pass hosts/capture/main.cpp    '#include "app/program.h"'
 expect pass hosts/terminal/x.cpp      '#include "hosts/console/console_stream.h"'
 expect pass display/png.cpp           '#include <png.h>'
 expect pass show/scene.cpp            '#include "interface/machine_services.h"'
+expect fail machine/x.cpp             '#include <unistd.h>'
 expect pass tests/x_test.cpp          '#include "app/program.h"'
 
 [ "$failures" -eq 0 ] && echo "all planted includes judged as the table says"

@@ -24,12 +24,12 @@ interface         | interface                                             | std
 vga               | interface vga                                         | std
 display           | interface vga display                                 | std+ png.h zlib.h emmintrin.h
 os                | os                                                    | any
-machine           | interface vga machine os                              | any
+machine           | interface vga machine os                              | std
 hosts/sound       | $below_hosts $shared                                  | any
-hosts/console     | $below_hosts $shared                                  | any
+hosts/console     | $below_hosts $shared                                  | std
 hosts/messages    | $below_hosts $shared                                  | std
 hosts/recorder    | $below_hosts $shared                                  | any
-hosts/session     | $below_hosts $shared                                  | any
+hosts/session     | $below_hosts $shared                                  | std
 hosts/capture     | $below_hosts $shared hosts/capture app                | any
 hosts/window      | $below_hosts $shared hosts/window                     | any
 hosts/terminal    | $below_hosts $shared hosts/terminal                   | any
