@@ -1,6 +1,7 @@
 // ansi_png: turns a terminal capture with colours (`tmux capture-pane -p -e`) into a PNG,
 // 8x16 dots a cell, with the program's own text font for characters and exact shapes for
-// the block symbols (half blocks, quadrants, sextants) the graphics are drawn with.
+// the block symbols (half blocks, quadrants, sextants) the graphics are drawn with; reverse
+// video swaps a cell's colours.
 //
 //   ansi_png CAPTURE.ans OUT.png [COLUMNS ROWS]
 #include <cstdio>
@@ -49,7 +50,7 @@ char32_t NextUtf8(const std::string& s, size_t& i) {
   return c;
 }
 
-void ApplySgr(const std::string& params, uint32_t& fg, uint32_t& bg) {
+void ApplySgr(const std::string& params, uint32_t& fg, uint32_t& bg, bool& reverse) {
   std::vector<int> p;
   std::stringstream in(params);
   for (std::string part; std::getline(in, part, ';');) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
@@ -59,6 +60,9 @@ void ApplySgr(const std::string& params, uint32_t& fg, uint32_t& bg) {
     if (v == 0) {
       fg = kDefaultFg;
       bg = kDefaultBg;
+      reverse = false;
+    } else if (v == 7 || v == 27) {
+      reverse = v == 7;
     } else if ((v == 38 || v == 48) && i + 1 < p.size()) {
       uint32_t colour = 0;
       if (p[i + 1] == 5 && i + 2 < p.size()) {
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
   int columns = argc == 5 ? std::atoi(argv[3]) : 80, rows = argc == 5 ? std::atoi(argv[4]) : int(lines.size());
   std::vector<ScreenCell> cells(size_t(columns) * size_t(rows));
   uint32_t fg = kDefaultFg, bg = kDefaultBg;
+  bool reverse = false;
   for (int row = 0; row < rows && row < int(lines.size()); ++row) {
     const std::string& s = lines[size_t(row)];
     int column = 0;
@@ -105,12 +110,13 @@ int main(int argc, char** argv) {
       if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
         size_t end = i + 2;
         while (end < s.size() && !(s[end] >= 0x40 && s[end] <= 0x7E)) ++end;
-        if (end < s.size() && s[end] == 'm') ApplySgr(s.substr(i + 2, end - i - 2), fg, bg);
+        if (end < s.size() && s[end] == 'm') ApplySgr(s.substr(i + 2, end - i - 2), fg, bg, reverse);
         i = end + 1;
         continue;
       }
       const char32_t c = NextUtf8(s, i);
-      if (column < columns) cells[size_t(row) * size_t(columns) + size_t(column)] = {c, fg, bg};
+      if (column < columns)
+        cells[size_t(row) * size_t(columns) + size_t(column)] = reverse ? ScreenCell{c, bg, fg} : ScreenCell{c, fg, bg};
       ++column;
     }
   }

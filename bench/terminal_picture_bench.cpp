@@ -157,7 +157,7 @@ struct Setup {
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "quadrants";
   PictureKind kind = PictureKind::Quadrants;
-  if (!ChoosePictureKind(name.c_str(), nullptr, kind) || kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
+  if (!ChoosePictureKind(name.c_str(), nullptr, false, kind) || kind == PictureKind::Sixel || kind == PictureKind::Kitty) {
     std::fprintf(stderr, "usage: terminal_picture_bench [half|quadrants|sextants]\n");
     return 2;
   }

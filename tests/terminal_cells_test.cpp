@@ -13,6 +13,7 @@
 #include "hosts/terminal/block_symbols.h"
 #include "hosts/terminal/cell_screen.h"
 #include "hosts/terminal/terminal_colour.h"
+#include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/text_cells.h"
 #include "vga/vga_adapter.h"
 
@@ -21,10 +22,11 @@ namespace wxowl {
 namespace {
 
 TEST(TerminalColour, DepthFromColortermAndTheNearestOf256) {
-  EXPECT_EQ(ColourDepthFrom("truecolor"), ColourDepth::Direct);
-  EXPECT_EQ(ColourDepthFrom("24bit"), ColourDepth::Direct);
-  EXPECT_EQ(ColourDepthFrom(nullptr), ColourDepth::Indexed256);
-  EXPECT_EQ(ColourDepthFrom("yes"), ColourDepth::Indexed256);
+  // A terminal the database does not describe: COLORTERM alone.
+  EXPECT_EQ(ChooseColourDepth("truecolor", {}), ColourDepth::Direct);
+  EXPECT_EQ(ChooseColourDepth("24bit", {}), ColourDepth::Direct);
+  EXPECT_EQ(ChooseColourDepth(nullptr, {}), ColourDepth::Indexed256);
+  EXPECT_EQ(ChooseColourDepth("yes", {}), ColourDepth::Indexed256);
 
   struct Case {
     uint32_t Rgb;
@@ -75,10 +77,12 @@ TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
 }
 
 // What a terminal makes of the bytes: cursor moves (CUP, CUF, CR, LF), colours (SGR 0, 38 and
-// 48 in both forms), characters in UTF-8; modes and cursor shapes are passed over.
+// 48 in both forms, the 16 colours, reverse video as the colours 0 and 1 swapped), characters
+// in UTF-8; modes and cursor shapes are passed over.
 class TinyTerminal {
  public:
-  TinyTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(size_t(columns * rows), kUnset) {}
+  TinyTerminal(int columns, int rows, bool twoTones = false)
+      : columns_(columns), rows_(rows), twoTones_(twoTones), cells_(size_t(columns * rows), kUnset) {}
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
       const char b = bytes[i];
@@ -135,6 +139,11 @@ class TinyTerminal {
     } else if (final == 'm') {
       for (size_t k = 0; k < p.size(); ++k) {
         if (p[k] == 0) fg_ = bg_ = 0xFFFFFFFF;
+        // Two tones: the terminal's own colours, light on dark, or reversed.
+        if (twoTones_ && (p[k] == 0 || p[k] == 7)) fg_ = p[k] == 0, bg_ = p[k] == 7;
+        if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 90 && p[k] <= 97)) fg_ = uint32_t(p[k] % 10 + (p[k] >= 90 ? 8 : 0));
+        if ((p[k] >= 40 && p[k] <= 47) || (p[k] >= 100 && p[k] <= 107))
+          bg_ = uint32_t(p[k] % 10 + (p[k] >= 100 ? 8 : 0));
         if (p[k] != 38 && p[k] != 48) continue;
         uint32_t& pen = p[k] == 38 ? fg_ : bg_;
         if (p[k + 1] == 2) {
@@ -148,20 +157,22 @@ class TinyTerminal {
     }
   }
   int columns_, rows_, column_ = 0, row_ = 0;
+  bool twoTones_;
   uint32_t fg_ = 0xFFFFFFFF, bg_ = 0xFFFFFFFF;
   std::vector<TerminalCell> cells_;
 };
 
 TEST(TerminalCells, TheBytesOfEachFrameMakeTheScreenItMeans) {
   // Frames of a picture whose cells change in runs and alone, of block symbols in a few
-  // colours (so that the pen and the complements come into play) and of text, at both depths.
-  for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Indexed256}) {
+  // colours (so that the pen and the complements come into play) and of text, at every depth.
+  for (ColourDepth depth :
+       {ColourDepth::Direct, ColourDepth::Indexed256, ColourDepth::Indexed16, ColourDepth::Monochrome}) {
     std::mt19937 random(3);
     const int columns = 23, rows = 7;
     CellScreen screen(depth);
     screen.Resize(columns, rows);
-    TinyTerminal terminal(columns, rows);
-    const uint32_t palette[] = {0x000000, 0xFF0000, 0x00FF00, 0x102030, 0xFFFFFF};
+    TinyTerminal terminal(columns, rows, depth == ColourDepth::Monochrome);
+    const uint32_t palette[] = {0x000000, 0xFF0000, 0x00FF00, 0x102030, 0xFFFFFF, 0x555555};
     const char32_t symbols[] = {U' ', U'\u2588', U'\u2580', U'\u2584', U'\u258C', U'\u2590', U'\u2598', U'\u259F',
                                 U'\u259A', U'\U0001FB00', U'\U0001FB3B', U'A', U'\u2591'};
     size_t bytes = 0;
@@ -171,7 +182,7 @@ TEST(TerminalCells, TheBytesOfEachFrameMakeTheScreenItMeans) {
         const size_t at = frame == 0 ? size_t(k) : size_t(random() % size_t(columns * rows));
         const int run = frame == 0 ? 1 : 1 + int(random() % 4);
         for (size_t i = at; i < at + size_t(run) && i < screen.Next().size(); ++i) {
-          const uint32_t fg = palette[random() % 5], bg = palette[random() % 5];
+          const uint32_t fg = palette[random() % 6], bg = palette[random() % 6];
           screen.Next()[i] = Normalised(
               {symbols[random() % 13], CellColour(depth, fg), CellColour(depth, bg)});
         }

@@ -64,11 +64,11 @@ TEST(TerminalPicture, KindFromTheSettingOrTheTerminal) {
     for (std::string& s : strings) environment.push_back(s.data());
     environment.push_back(nullptr);
     PictureKind kind{};
-    ASSERT_TRUE(ChoosePictureKind(c.Setting, environment.data(), kind));
+    ASSERT_TRUE(ChoosePictureKind(c.Setting, environment.data(), false, kind));
     EXPECT_EQ(kind, c.Kind) << (c.Setting ? c.Setting : "(unset)");
   }
   PictureKind kind{};
-  EXPECT_FALSE(ChoosePictureKind("ascii", nullptr, kind));
+  EXPECT_FALSE(ChoosePictureKind("ascii", nullptr, false, kind));
 }
 
 TEST(TerminalPicture, SymbolsShowTheRegistersAsTheyChange) {

@@ -24,7 +24,7 @@ Outcome Read(const std::map<std::string, std::string>& environment) {
         const auto it = environment.find(name);
         return it == environment.end() ? nullptr : it->second.c_str();
       },
-      none, outcome.Options, outcome.Error);
+      none, TerminalDescription{}, outcome.Options, outcome.Error);
   return outcome;
 }
 

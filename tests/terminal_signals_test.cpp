@@ -80,7 +80,7 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
     for (const int sig : {SIGTSTP, SIGWINCH})
       EXPECT_EQ(pty.ThreadsTaking(sig), std::vector<std::string>{}) << "signal " << sig;
     pty.Signal(SIGTSTP);
-    EXPECT_EQ(pty.StopSignal(), SIGSTOP) << "stopped without giving the terminal back";
+    EXPECT_EQ(pty.StopSignal(), SIGTSTP) << "not stopped";
     EXPECT_TRUE(pty.ModesKept());
     const std::string stopped = pty.Drain();
     EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";

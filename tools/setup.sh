@@ -2,7 +2,7 @@
 # Sourced by ./run and ./test; safe to run again and again.
 
 # The player, wx-owl, alone (./run).
-WXOWL_PACKAGES_PLAYER="cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libxext-dev libchafa-dev"
+WXOWL_PACKAGES_PLAYER="cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libxext-dev libchafa-dev libncurses-dev"
 # The rest (./test): the test and benchmark libraries, the tools the tests drive (ffmpeg also
 # makes the videos), the web host's (Emscripten builds it, node and Chromium test it), the
 # Debian package's makers and checkers, and LLVM's standard library for the headless run

@@ -1,5 +1,7 @@
 #include "hosts/terminal/cell_screen.h"
 
+#include <string_view>
+
 #include "display/cp437.h"
 #include "hosts/terminal/block_symbols.h"
 
@@ -38,7 +40,15 @@ void CellScreen::Forget() {
 
 void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
 
+CellScreen::Stroke CellScreen::CheapestInTwoTones(const TerminalCell& cell) const {
+  if (bgKnown_ && (penBg_ != 0) == ReversedInTwoTones(cell)) return {cell.Char, false, false};
+  // The complement shows the same in the other pen.
+  if (const char32_t other = Complement(cell.Char); other && bgKnown_) return {other, false, false};
+  return {cell.Char, false, true};
+}
+
 CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
+  if (depth_ == ColourDepth::Monochrome) return CheapestInTwoTones(cell);
   // A space shows only the background, a full block only the foreground.
   auto setFg = [this](char32_t c, uint32_t fg) { return c != U' ' && (!fgKnown_ || fg != penFg_); };
   auto setBg = [this](char32_t c, uint32_t bg) { return c != U'\u2588' && (!bgKnown_ || bg != penBg_); };
@@ -48,13 +58,17 @@ CellScreen::Stroke CellScreen::Cheapest(const TerminalCell& cell) const {
   const Stroke swapped{other, setFg(other, cell.Bg), setBg(other, cell.Fg)};
   // Both colours new either way: the same colours to set, the same bytes.
   if (plain.SetFg && plain.SetBg && swapped.SetFg && swapped.SetBg) return plain;
-  // Each colour's parameters are reckoned once, for both ways of writing the cell.
-  const int fgBytes = ColourParameterBytes(depth_, cell.Fg), bgBytes = ColourParameterBytes(depth_, cell.Bg);
+  // Each colour's parameters are reckoned once, for both ways of writing the cell: as long as
+  // a foreground as a background, but for the bright ones of 16 colours.
+  const int fgBytes = ColourParameterBytes(depth_, false, cell.Fg), bgBytes = ColourParameterBytes(depth_, true, cell.Bg);
+  const bool sameLength = depth_ != ColourDepth::Indexed16;
+  const int fgAsBg = sameLength ? fgBytes : ColourParameterBytes(depth_, true, cell.Fg),
+            bgAsFg = sameLength ? bgBytes : ColourParameterBytes(depth_, false, cell.Bg);
   auto bytes = [](const Stroke& s, int fgLength, int bgLength) {
     return Utf8Bytes(s.Char) + (s.SetFg || s.SetBg ? 3 + (s.SetFg && s.SetBg) : 0) + (s.SetFg ? fgLength : 0) +
            (s.SetBg ? bgLength : 0);
   };
-  return bytes(swapped, bgBytes, fgBytes) < bytes(plain, fgBytes, bgBytes) ? swapped : plain;
+  return bytes(swapped, bgAsFg, fgAsBg) < bytes(plain, fgBytes, bgBytes) ? swapped : plain;
 }
 
 void CellScreen::Write(const TerminalCell& cell, std::string& out) {
@@ -66,7 +80,13 @@ void CellScreen::Write(const TerminalCell& cell, std::string& out) {
   out.resize(start + kMostCellBytes);
   char* const bytes = out.data() + start;
   char* at = bytes;
-  if (s.SetFg || s.SetBg) {
+  if (depth_ == ColourDepth::Monochrome) {
+    if (s.SetBg) {
+      const bool reversed = ReversedInTwoTones({s.Char, fg, bg});
+      for (const char c : std::string_view(reversed ? "\x1b[7m" : "\x1b[0m")) *at++ = c;
+      penBg_ = reversed, bgKnown_ = true;
+    }
+  } else if (s.SetFg || s.SetBg) {
     *at++ = '\x1b';
     *at++ = '[';
     if (s.SetFg) at = PutColourParameters(at, depth_, false, fg);
@@ -134,7 +154,7 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   // A cursor on view is hidden while cells are written; said at once, and taken back if no cell
   // comes, so that the cells go straight into `out`.
   const size_t start = out.size();
-  const bool hideWhileDrawing = !cursorKnown_ || shownCursor_.Visible;
+  const bool hideWhileDrawing = controls_.HideCursor && (!cursorKnown_ || shownCursor_.Visible);
   if (hideWhileDrawing) out += "\x1b[?25l";
   const size_t cellsStart = out.size();
   int sent = 0;
@@ -144,7 +164,7 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
       const TerminalCell& cell = next_[i];
       if (cell == shown_[i]) continue;
       shown_[i] = cell;
-      if (cell == kPictureCell) continue;
+      if (cell == kPictureCell || (controls_.LastCellScrolls && i + 1 == next_.size())) continue;
       MoveTo(column, row, out);
       Write(cell, out);
       ++sent;
@@ -157,18 +177,19 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   if (!cells && !cursorChanged) return 0;
 
   const bool hidden = cells && hideWhileDrawing;
-  if (!hidden && !cursor.Visible && (!cursorKnown_ || shownCursor_.Visible)) out += "\x1b[?25l";
+  if (controls_.HideCursor && !hidden && !cursor.Visible && (!cursorKnown_ || shownCursor_.Visible))
+    out += "\x1b[?25l";
   if (cursor.Visible) {
     // Blinking, as the adapter's cursor blinks.
     const int shape = cursor.Block ? 1 : 3;
-    if (shape != shownShape_) {
+    if (controls_.CursorShape && shape != shownShape_) {
       out += "\x1b[";
       AppendNumber(out, uint32_t(shape));
       out += " q";
     }
     shownShape_ = shape;
     MoveTo(cursor.Column, cursor.Row, out);
-    if (hidden || !cursorKnown_ || !shownCursor_.Visible) out += "\x1b[?25h";
+    if (controls_.HideCursor && (hidden || !cursorKnown_ || !shownCursor_.Visible)) out += "\x1b[?25h";
   }
   shownCursor_ = cursor;
   cursorKnown_ = true;

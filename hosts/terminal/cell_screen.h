@@ -2,7 +2,8 @@
 // only the cells that changed, in few bytes: colours only where the pen changes (a block
 // symbol may be written as its complement with the colours swapped, whichever the pen
 // needs less for), and the cursor moved by the shortest way, or not at all where writing
-// again the few unchanged cells in between is shorter.
+// again the few unchanged cells in between is shorter. In two tones the pen is reverse video
+// or not. The cursor is hidden and shaped only where the terminal can.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_colour.h"
+#include "hosts/terminal/terminal_controls.h"
 
 namespace wxowl {
 
@@ -23,6 +25,12 @@ struct TerminalCell {
 // one too, and a character in one colour is a space. Cells that look alike are then equal.
 TerminalCell Normalised(TerminalCell cell);
 
+// In two tones (colours 0 and 1), whether the cell is written in reverse video: a full block
+// shows its foreground alone, anything else its background where it leaves the cell uncovered.
+constexpr bool ReversedInTwoTones(const TerminalCell& cell) {
+  return cell.Char == U'\u2588' ? cell.Fg == 0 : cell.Bg != 0;
+}
+
 // A cell that a picture drawn by the terminal itself (sixel, kitty) covers: never written.
 constexpr TerminalCell kPictureCell{0, 0, 0};
 
@@ -35,7 +43,7 @@ struct TerminalCursor {
 
 class CellScreen {
  public:
-  explicit CellScreen(ColourDepth depth) : depth_(depth) {}
+  explicit CellScreen(ColourDepth depth, const TerminalControls& controls = {}) : depth_(depth), controls_(controls) {}
 
   ColourDepth Depth() const { return depth_; }
   int Columns() const { return columns_; }
@@ -60,11 +68,15 @@ class CellScreen {
   };
   // The cheaper way to write `cell` with the pen as it is: as it stands or as its complement.
   Stroke Cheapest(const TerminalCell& cell) const;
+  // The same in two tones, where the pen is whether the video is reversed (kept as the
+  // background, 1 for reversed): the way that keeps the pen, where there is one.
+  Stroke CheapestInTwoTones(const TerminalCell& cell) const;
   void MoveTo(int column, int row, std::string& out);
   void MoveAlong(int row, int column, std::string& out);
   void Write(const TerminalCell& cell, std::string& out);
 
   ColourDepth depth_;
+  TerminalControls controls_;
   int columns_ = 0, rows_ = 0;
   std::vector<TerminalCell> next_, shown_;
   TerminalCursor shownCursor_;

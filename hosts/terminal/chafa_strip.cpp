@@ -16,8 +16,9 @@ ChafaSymbolTags SymbolTags(SymbolSet set) {
 ChafaCanvasConfig* NewChafaConfig(ColourDepth depth) {
   chafa_set_n_threads(1);
   ChafaCanvasConfig* config = chafa_canvas_config_new();
+  // Fewer colours than 256 are worked out from 24-bit ones (CellColour).
   chafa_canvas_config_set_canvas_mode(
-      config, depth == ColourDepth::Direct ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_240);
+      config, depth == ColourDepth::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240 : CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   return config;
@@ -60,12 +61,15 @@ void ChafaStrip::Fit(int count, TerminalCell* out) {
   const uint32_t black = CellColour(depth_, 0);
   for (int i = 0; i < count; ++i) {
     gint fg = 0, bg = 0;
-    if (depth_ == ColourDepth::Direct)
-      chafa_canvas_get_colors_at(canvas_, i, 0, &fg, &bg);
-    else
+    if (depth_ == ColourDepth::Indexed256) {
       chafa_canvas_get_raw_colors_at(canvas_, i, 0, &fg, &bg);
-    out[i] = Normalised({chafa_canvas_get_char_at(canvas_, i, 0), fg < 0 ? black : uint32_t(fg),
-                         bg < 0 ? black : uint32_t(bg)});
+      out[i] = Normalised({chafa_canvas_get_char_at(canvas_, i, 0), fg < 0 ? black : uint32_t(fg),
+                           bg < 0 ? black : uint32_t(bg)});
+    } else {
+      chafa_canvas_get_colors_at(canvas_, i, 0, &fg, &bg);
+      out[i] = Normalised({chafa_canvas_get_char_at(canvas_, i, 0), fg < 0 ? black : CellColour(depth_, uint32_t(fg)),
+                           bg < 0 ? black : CellColour(depth_, uint32_t(bg))});
+    }
   }
 }
 

@@ -27,7 +27,7 @@ const char* Find(char** environment, std::string_view name) {
 
 }  // namespace
 
-bool ChoosePictureKind(const char* setting, char** environment, PictureKind& kind) {
+bool ChoosePictureKind(const char* setting, char** environment, bool onlyHalfBlocks, PictureKind& kind) {
   const std::string_view forced = setting ? setting : "";
   static constexpr std::pair<std::string_view, PictureKind> kNames[] = {
       {"half", PictureKind::Half},     {"quadrants", PictureKind::Quadrants}, {"sextants", PictureKind::Sextants},
@@ -39,7 +39,8 @@ bool ChoosePictureKind(const char* setting, char** environment, PictureKind& kin
     }
   if (!forced.empty()) return false;
 
-  kind = PictureKind::Quadrants;
+  kind = onlyHalfBlocks ? PictureKind::Half : PictureKind::Quadrants;
+  if (onlyHalfBlocks) return true;
   // A multiplexer shows its panes through the outer terminal and passes no pictures on.
   if (Find(environment, "TMUX") || Find(environment, "STY") || StartsWith(Find(environment, "TERM"), "screen") ||
       StartsWith(Find(environment, "TERM"), "tmux"))

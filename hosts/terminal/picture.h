@@ -16,8 +16,10 @@ namespace wxowl {
 enum class PictureKind { Half, Quadrants, Sextants, Sixel, Kitty };
 
 // `setting` is WXOWL_TERMINAL_GRAPHICS (half, quadrants, sextants, sixel or kitty); unset or
-// empty, the terminal's own description in `environment` decides. False for a bad setting.
-bool ChoosePictureKind(const char* setting, char** environment, PictureKind& kind);
+// empty, the terminal decides: half blocks where its font is sure to have no others
+// (`onlyHalfBlocks`), else what its own description in `environment` offers. False for a bad
+// setting.
+bool ChoosePictureKind(const char* setting, char** environment, bool onlyHalfBlocks, PictureKind& kind);
 
 struct PictureArea {
   int Column = 0, Row = 0, Columns = 0, Rows = 0;  // 0-based cells

@@ -74,7 +74,7 @@ TerminalCell FitQuadrants(const QuadrantSums& sums, SymbolSet set, ColourDepth d
     const int s = splits[k], n = kQuadrantsOf[s];
     const uint64_t bg = all - fg[s];
     const uint32_t f = Mean(fg[s], n), b = Mean(bg, 4 - n);
-    // In 256 colours the first split of the best gain is taken, its means to the nearest colours.
+    // In fewer colours the first split of the best gain is taken, its means to the nearest colours.
     if (depth != ColourDepth::Direct) {
       best = s, bestFg = f, bestBg = b;
       break;

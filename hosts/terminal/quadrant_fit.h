@@ -1,7 +1,7 @@
 // The half-block and quadrant symbols fitted straight from a cell's dots: of every way to split
 // the cell's four quadrants between two colours, the one whose two mean colours show the dots
-// with the least squared error in RGB. Exact for 24-bit colour; in 256 colours the means of
-// the best split are rounded to the nearest palette colours.
+// with the least squared error in RGB. Exact for 24-bit colour; in fewer colours the means of
+// the best split are rounded to the nearest palette colours (or tones).
 #pragma once
 
 #include <cstdint>

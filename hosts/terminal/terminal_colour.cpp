@@ -3,13 +3,16 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace wxowl {
 
 namespace {
 
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+// The ANSI colours 0 to 15 as the PC's text colours.
+constexpr uint32_t kAnsiColours[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                       0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                       0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 
 int Channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
 
@@ -29,11 +32,6 @@ int NearestCubeLevel(int v) {
 
 }  // namespace
 
-ColourDepth ColourDepthFrom(const char* colorterm) {
-  const std::string_view value = colorterm ? colorterm : "";
-  return value == "truecolor" || value == "24bit" ? ColourDepth::Direct : ColourDepth::Indexed256;
-}
-
 uint32_t Colour256(uint8_t index) {
   if (index >= 232) {
     const uint32_t v = 8 + 10u * (index - 232u);
@@ -51,6 +49,15 @@ uint8_t Nearest256(uint32_t rgb) {
   const uint8_t grey = uint8_t(232 + step);
   return Distance(rgb, Colour256(grey)) < Distance(rgb, Colour256(cube)) ? grey : cube;
 }
+
+uint8_t Nearest16(uint32_t rgb) {
+  uint8_t best = 0;
+  for (uint8_t k = 1; k < 16; ++k)
+    if (Distance(rgb, kAnsiColours[k]) < Distance(rgb, kAnsiColours[best])) best = k;
+  return best;
+}
+
+int Luminance(uint32_t rgb) { return 299 * Channel(rgb, 16) + 587 * Channel(rgb, 8) + 114 * Channel(rgb, 0); }
 
 void AppendNumber(std::string& out, uint32_t n) {
   char digits[10];
@@ -85,6 +92,12 @@ char* PutByte(char* at, uint32_t v) {
 }
 
 char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t colour) {
+  if (depth == ColourDepth::Monochrome) return at;
+  if (depth == ColourDepth::Indexed16) {
+    // 30 to 37 and 40 to 47, the bright ones 90 to 97 and 100 to 107.
+    const uint32_t ansi = colour & 15;
+    return PutByte(at, (ansi < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + ansi % 8);
+  }
   *at++ = background ? '4' : '3';
   *at++ = '8';
   *at++ = ';';
@@ -107,7 +120,9 @@ void AppendColourParameters(std::string& out, ColourDepth depth, bool background
   out.append(parameters, size_t(PutColourParameters(parameters, depth, background, colour) - parameters));
 }
 
-int ColourParameterBytes(ColourDepth depth, uint32_t colour) {
+int ColourParameterBytes(ColourDepth depth, bool background, uint32_t colour) {
+  if (depth == ColourDepth::Monochrome) return 0;
+  if (depth == ColourDepth::Indexed16) return 2 + int(background && (colour & 15) >= 8);
   if (depth != ColourDepth::Direct) return 5 + kDecimals[colour & 255].Count;
   return 7 + kDecimals[size_t(Channel(colour, 16))].Count + kDecimals[size_t(Channel(colour, 8))].Count +
          kDecimals[size_t(Channel(colour, 0))].Count;

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,27 +17,31 @@
 #include <vector>
 
 #include "hosts/console/console_stream.h"
-#include "os/ending_signals.h"
+#include "hosts/messages/shown_value.h"
 #include "hosts/session/real_time_session.h"
+#include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/terminal_presenter.h"
 #include "hosts/terminal/terminal_settings.h"
 #include "hosts/terminal/terminal_signals.h"
+#include "os/ending_signals.h"
 
 namespace wxowl {
 
 namespace {
 
-// Standard input or output is no terminal: console text goes out as a plain stream, and the
-// show, which needs a screen, ends at its first mode switch with a note that says why.
-int RunPlainConsole(FrontEndArgs args, bool asked) {
+// Standard input or output is no terminal, or a terminal that cannot place the cursor (`why`
+// says so, else it is said here): console text goes out as a plain stream, and the show,
+// which needs a screen, ends at its first mode switch with a note that says why. `colour`
+// and `clear`: whether the stream may colour its text and clear the terminal.
+int RunPlainConsole(FrontEndArgs args, bool asked, std::string why, bool colour, bool clear) {
   // Console text alone sounds nothing: no sound card is opened.
   args.Volume = 0;
   RealTimeSession session(args);
   const bool tty = isatty(STDOUT_FILENO);
-  ConsoleStream stream(stdout, tty, tty);
+  ConsoleStream stream(stdout, colour, clear);
   bool needsScreen = false;
   session.Start(
       [&](const ServiceEvent& event, const Machine& machine) {
@@ -51,9 +56,9 @@ int RunPlainConsole(FrontEndArgs args, bool asked) {
   const int status = session.Finish();
   stream.Finish();
   if (needsScreen) {
-    const char* why = !tty ? "standard output is no terminal"
-                           : "standard input is no terminal, and the show needs one for its keys";
-    const std::string note = asked  ? std::string("the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): ") + why
+    if (why.empty())
+      why = !tty ? "standard output is no terminal" : "standard input is no terminal, and the show needs one for its keys";
+    const std::string note = asked  ? "the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): " + why
                              : !tty ? "no display and no terminal to show on"
                                     : why;
     std::fprintf(stderr, "wx-owl: %s; use wx-owl-capture to record the show headless\n", note.c_str());
@@ -105,12 +110,34 @@ struct DrawingDescriptor {
   int Fd;
 };
 
+// Ctrl-Z: what the terminal itself does with it while its keyboard signals are on. SIGTSTP to
+// the terminal's foreground process group (this process's, and the shell's job with it), or,
+// on a terminal that is no controlling one, to this process alone; it comes back as the signal.
+void SuspendFromTheKeyboard() {
+  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+  if (group <= 0 || ::kill(-group, SIGTSTP) != 0) ::kill(::getpid(), SIGTSTP);
+}
+
+// Stopped: the shell gets its terminal back until the process is continued. The stop is
+// SIGTSTP's own, as any program stops (and none in an orphaned process group, which nobody
+// could continue); it waits, unblocked for the moment, on this thread alone.
+void StopUntilContinued(TerminalPresenter& presenter, TerminalModes& modes) {
+  presenter.Pause();
+  modes.Restore();
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
 // The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C to the
-// session, the signals.
+// session, Ctrl-Z and the signals.
 void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalModes& modes, TerminalSignals& signals,
-               Wakeup& wake) {
+               Wakeup& wake, const TerminalDescription& terminal) {
   ProgramThread& program = session.Program();
-  KeyDecoder decoder;
+  KeyDecoder decoder(terminal.Keys);
   std::vector<TerminalKey> keys;
   bool aborted = false;
   while (!aborted && !session.EndedByCtrlC() && !program.Finished()) {
@@ -129,11 +156,17 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
       program.Abort(128 + SIGHUP);  // the terminal has gone
       aborted = true;
     }
-    for (const TerminalKey& key : keys)
+    for (const TerminalKey& key : keys) {
+      if (key.Suspend) {
+        // The keys typed after it are dropped, as the terminal drops them at its own ^Z.
+        SuspendFromTheKeyboard();
+        break;
+      }
       if (key.Break)
         session.CtrlC();
       else if (!aborted && !session.EndedByCtrlC())
         program.PushKey(key.Code, key.Scan);
+    }
     keys.clear();
     while (const int sig = signals.Take()) {
       switch (sig) {
@@ -141,10 +174,7 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
           presenter.Resize(ReadSize(STDOUT_FILENO));
           break;
         case SIGTSTP:
-          // Stopped from outside: the shell gets its terminal back until we continue.
-          presenter.Pause();
-          modes.Restore();
-          ::raise(SIGSTOP);
+          StopUntilContinued(presenter, modes);
           [[fallthrough]];
         case SIGCONT:
           modes.Raw();
@@ -161,13 +191,21 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
 }  // namespace
 
 int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return RunPlainConsole(args, asked);
+  const bool tty = isatty(STDOUT_FILENO);
+  if (!isatty(STDIN_FILENO) || !tty) return RunPlainConsole(args, asked, "", tty, tty);
 
+  const char* type = std::getenv("TERM");
+  const TerminalDescription terminal = DescribeTerminal(type);
   PresenterOptions options;
-  if (std::string error; !ReadTerminalSettings(std::getenv, environ, options, error)) {
+  if (std::string error; !ReadTerminalSettings(std::getenv, environ, terminal, options, error)) {
     std::fprintf(stderr, "wx-owl: %s\n", error.c_str());
     return 1;
   }
+  // A terminal that cannot place its cursor (a dumb one, an editor's shell window) still
+  // shows console text as it comes, in colour where it has colours.
+  if (!terminal.Addressable)
+    return RunPlainConsole(args, asked, "the terminal (TERM=" + ShownValue(type ? type : "") + ") cannot place its cursor",
+                           options.Depth != ColourDepth::Monochrome, false);
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
@@ -176,11 +214,12 @@ int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
   // pause while the terminal reads instead of being woken at every read; the shell's own
   // descriptors keep their modes.
   const DrawingDescriptor drawing;
-  TerminalModes modes(STDIN_FILENO, drawing.Fd);
+  TerminalModes modes(STDIN_FILENO, drawing.Fd, options.Controls);
   OnEnding(&TerminalModes::GiveBackNow);
   TerminalPresenter presenter(drawing.Fd, VgaView(session.Video()), ReadSize(STDOUT_FILENO), options);
   session.Video().SetWake([&presenter] { presenter.Changed(); });
-  ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); }, true, true);
+  ConsoleStream stream([&presenter](std::string_view text) { presenter.Stream(text); },
+                       options.Depth != ColourDepth::Monochrome, true);
   // Wakes the main thread: the program has ended, a Ctrl-C from a signal has ended the run.
   Wakeup wake;
   std::atomic<bool> broke{false};
@@ -198,7 +237,7 @@ int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
         if (op == EventOp::ExitProgram) wake.Raise();
       },
       session.Speaker(), [&wake] { wake.Raise(); });
-  TakeInput(session, presenter, modes, signals, wake);
+  TakeInput(session, presenter, modes, signals, wake, terminal);
   const int status = session.Finish();
   const std::string failure = session.FailureLine();
   if (!failure.empty()) stream.StartLine();

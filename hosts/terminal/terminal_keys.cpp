@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_keys.h"
 
 #include <optional>
+#include <utility>
 
 #include "display/cp437.h"
 #include "machine/bios_keys.h"
@@ -25,7 +26,7 @@ void Push(std::optional<PcKey> key, KeyModifiers modifiers, std::vector<Terminal
   if (const std::optional<BiosKey> bios = ToBiosKey(*key, modifiers)) keys.push_back({bios->Code, bios->Scan, false});
 }
 
-PcKey FunctionKey(int n) { return n < 10 ? PcKey{uint8_t(kF1.Scan + n)} : n == 10 ? kF11 : kF12; }
+constexpr PcKey FunctionKey(int n) { return n < 10 ? PcKey{uint8_t(kF1.Scan + n)} : n == 10 ? kF11 : kF12; }
 
 // The key a CSI or SS3 sequence's final letter names (Shift-Tab for Z, with Shift).
 std::optional<PcKey> LetterKey(char final) {
@@ -60,6 +61,22 @@ std::optional<PcKey> TildeKey(int n) {
   }
 }
 
+// The keys of the description's capabilities.
+struct KeyCapability {
+  const char* Name;
+  PcKey Key;
+  KeyModifiers Modifiers;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", kUp, {}},     {"kcud1", kDown, {}},     {"kcuf1", kRight, {}},  {"kcub1", kLeft, {}},
+    {"khome", kHome, {}},   {"kend", kEnd, {}},       {"kich1", kInsert, {}}, {"kdch1", kDelete, {}},
+    {"kpp", kPageUp, {}},   {"knp", kPageDown, {}},   {"kcbt", kTab, {.Shift = true}},
+    {"kf1", FunctionKey(0), {}}, {"kf2", FunctionKey(1), {}}, {"kf3", FunctionKey(2), {}},
+    {"kf4", FunctionKey(3), {}}, {"kf5", FunctionKey(4), {}}, {"kf6", FunctionKey(5), {}},
+    {"kf7", FunctionKey(6), {}}, {"kf8", FunctionKey(7), {}}, {"kf9", FunctionKey(8), {}},
+    {"kf10", FunctionKey(9), {}}, {"kf11", kF11, {}},  {"kf12", kF12, {}},
+};
+
 // The code page 437 code of a character above ASCII; 0 for none.
 uint8_t Cp437Code(char32_t c) {
   for (int code = 128; code < 256; ++code)
@@ -69,14 +86,52 @@ uint8_t Cp437Code(char32_t c) {
 
 }  // namespace
 
+KeyDecoder::KeyDecoder(const std::vector<std::pair<std::string, std::string>>& described) {
+  for (const auto& [name, bytes] : described)
+    for (const KeyCapability& capability : kKeyCapabilities)
+      if (name == capability.Name) described_.push_back({bytes, capability.Key, capability.Modifiers});
+}
+
 void KeyDecoder::Feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
   for (char b : bytes) Byte(uint8_t(b), keys);
 }
 
 void KeyDecoder::Timeout(std::vector<TerminalKey>& keys) {
+  // What began a described string and went no further is what the common forms make of it.
+  if (held_) Replay(keys);
   // Only a lone Esc can be cut short by a pause; a started sequence is dropped.
   if (pending_.size() == 1) keys.push_back(Code(kEsc));
   pending_.clear();
+}
+
+bool KeyDecoder::TakeDescribed(std::vector<TerminalKey>& keys) {
+  bool begun = false;
+  for (const Described& key : described_) {
+    if (key.Bytes == pending_) {
+      Push(key.Key, key.Modifiers, keys);
+      pending_.clear();
+      held_ = false;
+      return true;
+    }
+    begun = begun || key.Bytes.compare(0, pending_.size(), pending_) == 0;
+  }
+  if (begun) {
+    held_ = true;
+    return true;
+  }
+  if (held_) {
+    Replay(keys);
+    return true;
+  }
+  return false;
+}
+
+void KeyDecoder::Replay(std::vector<TerminalKey>& keys) {
+  const std::string held = std::exchange(pending_, "");
+  held_ = false;
+  replaying_ = true;
+  for (char b : held) Byte(uint8_t(b), keys);
+  replaying_ = false;
 }
 
 void KeyDecoder::Byte(uint8_t b, std::vector<TerminalKey>& keys) {
@@ -88,6 +143,7 @@ void KeyDecoder::Byte(uint8_t b, std::vector<TerminalKey>& keys) {
   }
   if (!pending_.empty()) {
     pending_ += char(b);
+    if (!replaying_ && !described_.empty() && TakeDescribed(keys)) return;
     if (pending_.size() == 2) {
       if (b == '[' || b == 'O') return;
       pending_.clear();
@@ -159,6 +215,8 @@ void KeyDecoder::Sequence(std::vector<TerminalKey>& keys) {
 void KeyDecoder::Character(char32_t c, std::vector<TerminalKey>& keys) {
   if (c == 3) {
     keys.push_back({0, 0, true});
+  } else if (c == 0x1A) {
+    keys.push_back({0, 0, false, true});
   } else if (c == 0x7F) {
     keys.push_back(Code(8));  // the terminal's Backspace
   } else if (c == 0) {

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <ctime>
 
@@ -27,7 +29,9 @@ std::atomic<bool> gFullScreen{false};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 struct sigaction gPrevious[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
-constexpr char kLeaveFullScreen[] = "\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?7h\x1b[0 q\x1b[?25h";
+// The way out of the full screen on this terminal, kept where a handler may read it.
+char gLeaveFullScreen[64];
+size_t gLeaveFullScreenSize = 0;
 constexpr char kResetColours[] = "\x1b[0m";
 
 void WriteAll(const char* bytes, size_t n) {
@@ -62,7 +66,7 @@ void WriteThroughFull(std::initializer_list<std::string_view> pieces) {
 void OnFatalSignal(int sig) {
   if (gActive.exchange(false)) {
     if (gFullScreen.load())
-      WriteAll(kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+      WriteAll(gLeaveFullScreen, gLeaveFullScreenSize);
     else
       WriteAll(kResetColours, sizeof kResetColours - 1);
     ::tcsetattr(gFd, TCSANOW, &gSaved);
@@ -74,7 +78,10 @@ void OnFatalSignal(int sig) {
 
 }  // namespace
 
-TerminalModes::TerminalModes(int fd, int drawn) : fd_(fd) {
+TerminalModes::TerminalModes(int fd, int drawn, const TerminalControls& controls) : fd_(fd) {
+  const std::string leave = LeaveFullScreen(controls);
+  gLeaveFullScreenSize = std::min(leave.size(), sizeof gLeaveFullScreen);
+  std::memcpy(gLeaveFullScreen, leave.data(), gLeaveFullScreenSize);
   if (::tcgetattr(fd, &saved_) != 0) return;
   gFd = fd;
   gDrawn = drawn;
@@ -131,7 +138,8 @@ void TerminalModes::GiveBackNow() {
   }
   // Dropping may cut a sequence short: CAN and ST first end whatever the terminal was reading.
   constexpr std::string_view kEndAnySequence = "\x18\x1b\\";
-  WriteThroughFull({kEndAnySequence, gFullScreen.load() ? kLeaveFullScreen : kResetColours});
+  WriteThroughFull({kEndAnySequence, gFullScreen.load() ? std::string_view(gLeaveFullScreen, gLeaveFullScreenSize)
+                                                        : std::string_view(kResetColours)});
   ::tcsetattr(gFd, TCSANOW, &gSaved);
 }
 

@@ -4,14 +4,16 @@
 
 #include <termios.h>
 
+#include "hosts/terminal/terminal_controls.h"
+
 namespace wxowl {
 
 class TerminalModes {
  public:
   // Saves the modes of `fd` and makes its input raw: each key at once, no echo, Ctrl-C and
   // Ctrl-Z as characters. Output keeps its modes, so a newline still starts a line. `drawn`
-  // is the descriptor the program draws through on the same terminal.
-  TerminalModes(int fd, int drawn);
+  // is the descriptor the program draws through on the same terminal, with these controls.
+  TerminalModes(int fd, int drawn, const TerminalControls& controls);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;

@@ -48,7 +48,7 @@ TerminalPresenter::TerminalPresenter(int fd, const VgaView& video, TerminalSize 
       video_(video),
       options_(options),
       size_(size),
-      screen_(options.Depth),
+      screen_(options.Depth, options.Controls),
       picture_(options.Picture, options.Depth, options.Environment),
       pixels_(VideoHardware::ShownPixels),
       page_(VideoHardware::TextPageBytes),
@@ -119,15 +119,9 @@ void TerminalPresenter::Resume() {
   wake_.notify_all();
 }
 
-std::string TerminalPresenter::EnterFullScreen() const {
-  // The alternate screen, no cursor, and no auto-wrap, so that the last cell never scrolls.
-  return "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-}
-
 std::string TerminalPresenter::LeaveFullScreen() const {
-  std::string out = "\x1b[?2026l\x1b[0m";
-  if (picture_.Kind() == PictureKind::Kitty) out += kKittyDelete;
-  return out + "\x1b[?1049l\x1b[?7h\x1b[0 q\x1b[?25h";
+  const std::string leave = wxowl::LeaveFullScreen(options_.Controls);
+  return picture_.Kind() == PictureKind::Kitty ? kKittyDelete + leave : leave;
 }
 
 void TerminalPresenter::Changed() {
@@ -172,7 +166,7 @@ void TerminalPresenter::Run() {
     if (taken_.load() && !stopping) {
       if (!fullScreen_ || repaint) {
         TerminalModes::SetFullScreen(true);
-        out += EnterFullScreen();
+        out += EnterFullScreen(options_.Controls);
         OutputProcessing(fd_, false);
         fullScreen_ = true;
         resized = true;
@@ -334,8 +328,10 @@ void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& befo
     Write(LeaveFullScreen());
     if (beforePage) beforePage();
     if (video_.Mode() == VideoHardware::TextMode) {
-      // The shell's lines go up into the scrollback, and the page stands where DOS had it.
-      out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
+      // The shell's lines go up into the scrollback, and the page stands where DOS had it
+      // (without the alternate screen they are gone already: the show cleared them).
+      if (options_.Controls.AlternateScreen)
+        out += "\x1b[" + std::to_string(size.Rows) + ";1H" + std::string(size_t(size.Rows), '\n');
       video_.CopyTextPage(page_.data());
       video_.CopyDac(dac_.data());
       PackTextColours(dac_.data(), textColours_);

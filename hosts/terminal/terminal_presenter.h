@@ -23,6 +23,7 @@
 
 #include "hosts/terminal/cell_screen.h"
 #include "hosts/terminal/picture.h"
+#include "hosts/terminal/terminal_controls.h"
 #include "vga/vga_view.h"
 
 namespace wxowl {
@@ -33,6 +34,7 @@ struct TerminalSize {
 };
 
 struct PresenterOptions {
+  TerminalControls Controls;
   ColourDepth Depth = ColourDepth::Indexed256;
   PictureKind Picture = PictureKind::Quadrants;
   bool FullRepaint = false;  // send every cell of every frame (for comparison)
@@ -80,7 +82,6 @@ class TerminalPresenter {
   // The start of the VGA frame at which blinking characters next turn on or off.
   std::chrono::steady_clock::time_point NextTextBlink() const;
   void Write(const std::string& bytes);
-  std::string EnterFullScreen() const;
   std::string LeaveFullScreen() const;
 
   const int fd_;

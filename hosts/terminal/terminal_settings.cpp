@@ -4,16 +4,16 @@
 
 #include "hosts/messages/shown_value.h"
 #include "hosts/terminal/picture.h"
-#include "hosts/terminal/terminal_colour.h"
 
 namespace wxowl {
 
 bool ReadTerminalSettings(const std::function<const char*(const char*)>& variable, char** environment,
-                          PresenterOptions& options, std::string& error) {
+                          const TerminalDescription& terminal, PresenterOptions& options, std::string& error) {
   options.Environment = environment;
-  options.Depth = ColourDepthFrom(variable("COLORTERM"));
+  options.Controls = terminal.Controls;
+  options.Depth = ChooseColourDepth(variable("COLORTERM"), terminal);
   const char* graphics = variable("WXOWL_TERMINAL_GRAPHICS");
-  if (!ChoosePictureKind(graphics, environment, options.Picture)) {
+  if (!ChoosePictureKind(graphics, environment, OnlyHalfBlocks(terminal), options.Picture)) {
     error = "WXOWL_TERMINAL_GRAPHICS must be half, quadrants, sextants, sixel or kitty, not " + ShownValue(graphics);
     return false;
   }

@@ -18,6 +18,12 @@ char32_t Glyph(uint8_t code) {
 
 TerminalCell TextCell(uint8_t code, uint8_t attribute, const uint32_t* textColours, bool blinkOn, ColourDepth depth) {
   const auto [fg, bg] = AttributeColours(attribute, textColours, blinkOn);
+  if (depth == ColourDepth::Monochrome && fg != bg) {
+    // In two tones a character stays legible: light on dark, or reversed where its background
+    // is the lighter of its two colours.
+    const bool reversed = Luminance(bg) > Luminance(fg);
+    return Normalised({Glyph(code), uint32_t(!reversed), uint32_t(reversed)});
+  }
   return Normalised({Glyph(code), CellColour(depth, fg), CellColour(depth, bg)});
 }
 
@@ -66,17 +72,24 @@ std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDe
     bool pen = false;
     for (const TerminalCell& cell : cells) {
       const bool wantDefaultBg = cell.Bg == black;
-      if (!pen || cell.Fg != fg || cell.Bg != bg) {
+      // In two tones the pen is whether the video is reversed, where the background is light.
+      const bool twoTones = depth == ColourDepth::Monochrome;
+      const uint32_t cellFg = twoTones ? ReversedInTwoTones(cell) : cell.Fg, cellBg = twoTones ? cellFg : cell.Bg;
+      if (!pen || cellFg != fg || cellBg != bg) {
         out += "\x1b[";
-        AppendColourParameters(out, depth, false, cell.Fg);
-        out += ';';
-        if (wantDefaultBg)
-          out += "49";
-        else
-          AppendColourParameters(out, depth, true, cell.Bg);
+        if (twoTones) {
+          out += cellFg ? "7" : "0";
+        } else {
+          AppendColourParameters(out, depth, false, cell.Fg);
+          out += ';';
+          if (wantDefaultBg)
+            out += "49";
+          else
+            AppendColourParameters(out, depth, true, cell.Bg);
+        }
         out += 'm';
-        fg = cell.Fg;
-        bg = cell.Bg;
+        fg = cellFg;
+        bg = cellBg;
         pen = true;
       }
       AppendUtf8(out, cell.Char);
