@@ -134,6 +134,59 @@ TEST(Processes, StandardDescriptorsLimitsAndLostOutput) {
   }
 }
 
+// wx-owl's own arguments: a first --help or --version, on standard output with status 0 (and
+// a failure to write them said as any); a first -- is dropped and what follows it is the
+// program's, whatever it is; every other command line is the program's as it stands. Which
+// program ran is told by what it did: SKEW writes its screen, the show needs one (here there
+// is none, and it says so).
+TEST(Processes, WxOwlsOwnArgumentsAndTheProgramsCommandLine) {
+  if (const std::string missing = Missing(kNeedsTerminal); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string version = Shell("BIN/wx-owl-capture --version").Out;
+  ASSERT_EQ(version.rfind("wx-owl-capture ", 0), 0u) << version;
+  const std::string show =
+      "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): standard output is no terminal; "
+      "use wx-owl-capture to record the show headless\n";
+  enum Outcome { kUsage, kVersion, kShow, kSkew, kLostOutput };
+  const std::pair<const char*, Outcome> cases[] = {
+      {"--help", kUsage},           {"--help /?", kUsage},        {"--version", kVersion},
+      {"-- --help", kShow},         {"-- --version", kShow},      {"--", kShow},
+      {"--helpx", kShow},           {"-h", kShow},                {"/? --help", kSkew},
+      {"-- /?", kSkew},             {"--help >/dev/full", kLostOutput},
+  };
+  for (const auto& [arguments, outcome] : cases) {
+    SCOPED_TRACE(arguments);
+    TempDir drive;
+    const Ended run = Shell("WXOWL_FRONTEND=terminal WXOWL_DRIVE_C=" + drive.Path() + " BIN/wx-owl " + arguments);
+    switch (outcome) {
+      case kUsage:
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out.rfind("Usage: wx-owl [ARG...]", 0), 0u) << run.Out;
+        for (const char* said : {"/?", "WXOWL_SOUND", "Ctrl+Z", "man 6 wx-owl\n"})
+          EXPECT_NE(run.Out.find(said), std::string::npos) << said;
+        EXPECT_EQ(run.Err, "");
+        break;
+      case kVersion:
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out, "wx-owl " + version.substr(15));
+        EXPECT_EQ(run.Err, "");
+        break;
+      case kShow:
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, show);
+        break;
+      case kSkew:
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(run.Out.find("C:\\$$$$$$$$.$$$ over and over.\n"), std::string::npos) << run.Out;
+        break;
+      case kLostOutput:
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err.rfind("wx-owl: cannot write standard output", 0), 0u) << run.Err;
+        break;
+    }
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Too little address space for the threads it needs: one line, not an abort.
 TEST(Processes, TooLittleMemoryIsOneLine) {

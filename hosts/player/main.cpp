@@ -1,6 +1,7 @@
 // wx-owl: the program on this machine, in a window when a display is there, else in the
 // terminal. WXOWL_FRONTEND=window or terminal forces one. A front-end this build leaves out
-// (WXOWL_WINDOW, WXOWL_TERMINAL) is a stand-in that says so.
+// (WXOWL_WINDOW, WXOWL_TERMINAL) is a stand-in that says so. A first argument --help or
+// --version is wx-owl's own.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "app/program.h"
 #include "hosts/messages/shown_value.h"
+#include "hosts/player/command_line.h"
 #include "hosts/player/settings.h"
 #include "hosts/recorder/video_encoder.h"
 #include "hosts/terminal/terminal_frontend.h"
@@ -24,10 +26,10 @@ using namespace wxowl;
 
 namespace {
 
-int Play(int argc, char** argv) {
+int Play(const std::vector<std::string>& programWords) {
   FrontEndArgs args;
   args.Entry = RunProgram;
-  args.CommandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
+  args.CommandTail = CommandTail(programWords);
   args.DriveFolder = DriveFolderFromEnvironment();
   std::string error;
   if (!ReadPlayerSettings(std::getenv, args, error)) {
@@ -59,6 +61,17 @@ int Play(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   PrepareProcess();
+  std::vector<std::string> programWords;
+  switch (ReadPlayerCommandLine(std::vector<std::string>(argv + 1, argv + argc), programWords)) {
+    case PlayerRequest::Help:
+      std::fputs(kPlayerUsage, stdout);
+      return FinishStandardOutput("wx-owl", 0);
+    case PlayerRequest::Version:
+      std::puts("wx-owl " WXOWL_VERSION);
+      return FinishStandardOutput("wx-owl", 0);
+    case PlayerRequest::Play:
+      break;
+  }
   int status = 1;
   try {
     StartEndingSignals();
@@ -66,7 +79,7 @@ int main(int argc, char** argv) {
     // removed: ffmpeg stopped first.
     OnEnding(&RemoveUnfinishedVideos);
     OnEnding(&RemoveUnfinishedOutputs);
-    status = Play(argc, argv);
+    status = Play(programWords);
   } catch (const std::exception& e) {
     // Out of memory or threads (a tight RLIMIT_AS, say): one line, not an abort.
     std::fprintf(stderr, "wx-owl: cannot run: %s\n", e.what());
