@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "tests/test_support.h"
 
@@ -48,11 +49,18 @@ void Pty::Fill() {
   ::close(fd);
 }
 
+void Pty::Describe(const char* term, const char* colorterm) {
+  term_ = term ? std::optional<std::string>(term) : std::nullopt;
+  colorterm_ = colorterm ? std::optional<std::string>(colorterm) : std::nullopt;
+}
+
 void Pty::Start(const std::string& args, const std::string& drive, bool input, const std::string& errors,
                 int ignored) {
   pid_ = fork();
   if (pid_ == 0) {
-    // As a shell starts a command in the foreground: no signal ignored or blocked.
+    // As a shell starts a job: in a process group of its own (a stop by SIGTSTP is then not
+    // discarded as it is in an orphaned group), no signal ignored or blocked.
+    ::setpgid(0, 0);
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -63,6 +71,11 @@ void Pty::Start(const std::string& args, const std::string& drive, bool input, c
     ::setenv("WXOWL_FRONTEND", "terminal", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("WXOWL_DRIVE_C", drive.c_str(), 1);
+    for (const auto& [name, value] : {std::pair{"TERM", term_}, std::pair{"COLORTERM", colorterm_}})
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
     const std::string binary = std::string(std::getenv("WXOWL_BINARY_DIR")) + "/wx-owl";
     ::execl(binary.c_str(), "wx-owl", args.empty() ? nullptr : args.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -71,6 +84,10 @@ void Pty::Start(const std::string& args, const std::string& drive, bool input, c
 
 void Pty::Signal(int sig) {
   if (pid_ > 0) ::kill(pid_, sig);
+}
+
+void Pty::Type(const std::string& bytes) {
+  [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
 }
 
 std::vector<std::string> Pty::ThreadsTaking(int sig) const {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,17 @@ class Pty {
   // Fills what the terminal holds unread, for good, so that the next write to it blocks.
   void Fill();
 
+  // The terminal's type and colours as wx-owl is told them (by default xterm-256color with
+  // COLORTERM=truecolor); null leaves the variable unset.
+  void Describe(const char* term, const char* colorterm);
   // wx-owl with the terminal as its standard output, and as its input unless `input` is false.
   // `ignored`: a signal ignored from the start, as nohup ignores SIGHUP.
   void Start(const std::string& args, const std::string& drive, bool input, const std::string& errors = "/dev/null",
              int ignored = 0);
   // Only while wx-owl has not been waited for: kill(-1, ...) would signal every process.
   void Signal(int sig);
+  // Bytes typed at the terminal's keyboard.
+  void Type(const std::string& bytes);
   // The names of wx-owl's threads that do not block `sig`.
   std::vector<std::string> ThreadsTaking(int sig) const;
   // Each wait below looks until what it waits for has come, for up to kPatience.
@@ -63,6 +69,7 @@ class Pty {
   termios start_{};
   pid_t pid_ = -1;
   std::string output_;
+  std::optional<std::string> term_ = "xterm-256color", colorterm_ = "truecolor";
 };
 
 }  // namespace wxowl

@@ -1,7 +1,12 @@
 // The terminal as its description in the terminfo database has it: what the show sends to
-// each kind of terminal, and the keys its description names.
+// each kind of terminal, and the keys its description names; the stream itself, on a
+// pseudo-terminal, for each kind.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,8 @@
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/text_cells.h"
+#include "tests/pty.h"
+#include "tests/test_support.h"
 
 namespace wxowl {
 namespace {
@@ -176,6 +183,86 @@ TEST(TerminalDescription, CtrlZIsASuspensionNotAKey) {
   EXPECT_EQ(keys[0], Code('a'));
   EXPECT_TRUE(keys[1].Suspend);
   EXPECT_EQ(keys[2], Code('b'));
+}
+
+// What each kind of terminal is sent, by its TERM and COLORTERM, on a pseudo-terminal: whether
+// the show is drawn at all, on the alternate screen or not, in which form of colour, with which
+// symbols, with the cursor's controls or without.
+TEST(TerminalDescription, EachTerminalGetsWhatItCanShow) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  enum Colours { kNone, k16, k256, kDirect };
+  struct Case {
+    const char* Term;
+    bool Drawn, Alternate, CursorControls, CursorShape;
+    Colours Colour;  // without COLORTERM; with COLORTERM=truecolor always kDirect
+    bool Quadrants;
+  };
+  const Case cases[] = {
+      {"dumb", false, false, false, false, kNone, false},
+      {"linux", true, false, true, false, k16, false},
+      {"vt100", true, false, false, false, kNone, false},
+      {"xterm", true, true, true, true, k16, false},
+      {"xterm-256color", true, true, true, true, k256, true},
+      {"screen-256color", true, true, true, false, k256, true},
+      {"tmux-256color", true, true, true, true, k256, true},
+  };
+  auto has = [](const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; };
+  for (const Case& c : cases)
+    for (const char* colorterm : {static_cast<const char*>(nullptr), "truecolor"}) {
+      SCOPED_TRACE(std::string("TERM=") + c.Term + (colorterm ? " COLORTERM=truecolor" : ""));
+      TempDir drive;
+      Pty pty;
+      ASSERT_TRUE(pty.Ready());
+      pty.Describe(c.Term, colorterm);
+      pty.Start("", drive.Path(), true, drive.File("stderr"));
+      if (!c.Drawn) {
+        // Nothing but the one line that says why.
+        EXPECT_EQ(pty.Status(true), 1);
+        EXPECT_EQ(pty.Drain(), "");
+        EXPECT_EQ(ReadFile(drive.File("stderr")),
+                  "wx-owl: the show cannot play in a terminal here (WXOWL_FRONTEND=terminal): the terminal (TERM=" +
+                      std::string(c.Term) + ") cannot place its cursor; use wx-owl-capture to record the show "
+                                            "headless\n");
+        continue;
+      }
+      // Ten frames of the static, then the way back.
+      for (size_t from = 0, frame = 0; frame < 10; ++frame) {
+        ASSERT_TRUE(pty.WaitForOutput("\x1b[?2026l", from)) << "frame " << frame;
+        from = pty.Drain().find("\x1b[?2026l", from) + 1;
+      }
+      pty.Signal(SIGTERM);
+      EXPECT_EQ(pty.Status(true), 128 + SIGTERM);
+      const std::string out = pty.Drain();
+      EXPECT_EQ(has(out, "\x1b[?1049h"), c.Alternate);
+      EXPECT_EQ(has(out, "\x1b[?25l"), c.CursorControls);
+      EXPECT_EQ(has(out, "\x1b[?25h"), c.CursorControls);
+      EXPECT_EQ(has(out, "\x1b[0 q"), c.CursorShape);
+      // The forms of colour the SGR sequences use: 24-bit, 256, the 16 (two tones use none).
+      std::set<Colours> forms;
+      for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+        const size_t final = out.find_first_not_of("0123456789;", at + 2);
+        if (final == std::string::npos || out[final] != 'm') continue;
+        std::vector<int> p;
+        std::stringstream parameters(out.substr(at + 2, final - at - 2));
+        for (std::string n; std::getline(parameters, n, ';');) p.push_back(std::atoi(n.c_str()));
+        for (size_t k = 0; k < p.size(); ++k) {
+          if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) {
+            forms.insert(p[k + 1] == 2 ? kDirect : k256);
+            k += p[k + 1] == 2 ? 4 : 2;
+          } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 40 && p[k] <= 47) || p[k] >= 90) {
+            forms.insert(k16);
+          }
+        }
+      }
+      const Colours colour = colorterm ? kDirect : c.Colour;
+      EXPECT_EQ(forms, colour == kNone ? std::set<Colours>{} : std::set<Colours>{colour});
+      // The half blocks always; the quadrants (U+2596 to U+259F) only where the font has them.
+      EXPECT_TRUE(has(out, "\u2580") || has(out, "\u2584"));
+      bool quadrants = false;
+      for (size_t at = out.find("\xe2\x96"); at != std::string::npos && !quadrants; at = out.find("\xe2\x96", at + 2))
+        quadrants = at + 2 < out.size() && uint8_t(out[at + 2]) >= 0x96 && uint8_t(out[at + 2]) <= 0x9F;
+      EXPECT_EQ(quadrants, c.Quadrants);
+    }
 }
 
 }  // namespace

@@ -224,6 +224,31 @@ INSTANTIATE_TEST_SUITE_P(Ends, TerminalInterrupted,
                                          Interruption{"Sigterm", 128 + SIGTERM, true, false}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
+// Ctrl+Z in a shell with job control: the job (here the script that runs wx-owl, and wx-owl)
+// stops, the shell says so at its prompt on its own screen, and fg brings the show back.
+TEST(TerminalShow, CtrlZStopsTheJobAndFgBringsTheShowBack) {
+  if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
+  TempDir dir;
+  TmuxPane pane(dir);
+  ASSERT_TRUE(pane.Ready());
+  TerminalRun run(pane, dir, "WXOWL_SOUND=off", "");
+  ASSERT_TRUE(run.WaitForScreen());
+  pane.Keys("C-z");
+  EXPECT_TRUE(WaitFor([&pane] {
+    if (pane.AlternateScreen()) return false;
+    std::string screen;  // the rows run together, as a long line wraps
+    for (const std::string& row : pane.Rows()) screen += row;
+    const size_t stopped = screen.find("Stopped");
+    return stopped != std::string::npos && screen.find("run.sh", stopped) != std::string::npos;
+  })) << "the job was not stopped";
+  pane.Type("fg");
+  EXPECT_TRUE(run.WaitForScreen()) << "the show did not come back";
+  ASSERT_GT(run.Pid(), 0);
+  ::kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Status(), 128 + SIGTERM) << ReadFile(dir.File("stderr"));
+  EXPECT_TRUE(run.ModesKept());
+}
+
 TEST(TerminalUtility, LeavesItsScreenInTheTerminalAndNoScratchFile) {
   if (Skip()) GTEST_SKIP() << "needs tmux and WXOWL_BINARY_DIR";
   TempDir dir, drive;

@@ -94,6 +94,45 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
   }
 }
 
+// Ctrl-Z typed while the show runs (its keyboard signals off) stops it as SIGTSTP stops any
+// program, the terminal given back first; continued, it takes the screen again and draws all of
+// it where it was.
+TEST(TerminalSignals, CtrlZSuspendsTheShowAndItGoesOnWhereItWas) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  TempDir drive;
+  Pty pty;
+  ASSERT_TRUE(pty.Ready());
+  pty.Start("", drive.Path(), true);
+  ASSERT_TRUE(pty.WaitUntilRunning());
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?2026l")) << "no frame";
+  pty.Type("\x1a");
+  EXPECT_EQ(pty.StopSignal(), SIGTSTP) << "not stopped";
+  EXPECT_TRUE(pty.ModesKept());
+  const std::string stopped = pty.Drain();
+  EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";
+  EXPECT_TRUE(LastSays(stopped, "\x1b[?25h", "\x1b[?25l")) << "stopped with the cursor hidden";
+  pty.Signal(SIGCONT);
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?2026l", stopped.size())) << "no frame after going on";
+  EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
+  // The first frame after it is the whole screen again, not only what changed since the stop:
+  // each of its 80x25 cells written once.
+  const std::string resumed = pty.Drain();
+  const size_t first = resumed.find("\x1b[?2026h", resumed.find("\x1b[?1049h", stopped.size()));
+  const std::string frame = resumed.substr(first, resumed.find("\x1b[?2026l", first) - first);
+  int cells = 0;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    if (frame[i] == '\x1b') {  // CSI, its parameters, its final byte
+      for (i += 2; i < frame.size() && !(frame[i] >= 0x40 && frame[i] <= 0x7E);) ++i;
+      continue;
+    }
+    cells += uint8_t(frame[i]) >= 0x20 && (uint8_t(frame[i]) & 0xC0) != 0x80;
+  }
+  EXPECT_EQ(cells, 80 * 25);
+  pty.Signal(SIGTERM);
+  EXPECT_EQ(pty.Status(true), 128 + SIGTERM);
+  EXPECT_TRUE(pty.ModesKept());
+}
+
 }  // namespace
 
 }  // namespace wxowl

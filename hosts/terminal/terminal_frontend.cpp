@@ -110,26 +110,33 @@ struct DrawingDescriptor {
   int Fd;
 };
 
-// Ctrl-Z: what the terminal itself does with it while its keyboard signals are on. SIGTSTP to
-// the terminal's foreground process group (this process's, and the shell's job with it), or,
-// on a terminal that is no controlling one, to this process alone; it comes back as the signal.
-void SuspendFromTheKeyboard() {
-  const pid_t group = ::tcgetpgrp(STDIN_FILENO);
-  if (group <= 0 || ::kill(-group, SIGTSTP) != 0) ::kill(::getpid(), SIGTSTP);
+// After a stop: raw input again (the shell may have changed the modes), and the screen taken
+// and drawn whole.
+void GoOn(TerminalPresenter& presenter, TerminalModes& modes) {
+  modes.Raw();
+  presenter.Resize(ReadSize(STDOUT_FILENO));
+  presenter.Resume();
 }
 
-// Stopped: the shell gets its terminal back until the process is continued. The stop is
-// SIGTSTP's own, as any program stops (and none in an orphaned process group, which nobody
-// could continue); it waits, unblocked for the moment, on this thread alone.
-void StopUntilContinued(TerminalPresenter& presenter, TerminalModes& modes) {
+// A suspension: the shell gets its terminal back, then the process stops as SIGTSTP stops any
+// (and in an orphaned process group, which nobody could continue, it does not), and once it is
+// continued the show takes the screen again. A stop from outside (SIGTSTP taken) stops this
+// process alone; Ctrl-Z typed does what the terminal itself does with it while its keyboard
+// signals are on: SIGTSTP to its foreground process group, this process's (and with it the
+// shell's job), or on a terminal that is no controlling one to this process alone. The others
+// stop at once; this process stops once the terminal is the shell's again, so that the shell,
+// told of the stop, finds it so. SIGTSTP is unblocked for the stop, on this thread alone.
+void Suspend(TerminalPresenter& presenter, TerminalModes& modes, bool typed) {
   presenter.Pause();
   modes.Restore();
+  const pid_t group = typed ? ::tcgetpgrp(STDIN_FILENO) : -1;
+  if (group <= 0 || ::kill(-group, SIGTSTP) != 0) ::raise(SIGTSTP);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);
   ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  GoOn(presenter, modes);
 }
 
 // The main thread's work while the program runs: keys to the keyboard buffer, Ctrl-C to the
@@ -159,7 +166,7 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
     for (const TerminalKey& key : keys) {
       if (key.Suspend) {
         // The keys typed after it are dropped, as the terminal drops them at its own ^Z.
-        SuspendFromTheKeyboard();
+        Suspend(presenter, modes, true);
         break;
       }
       if (key.Break)
@@ -174,12 +181,10 @@ void TakeInput(RealTimeSession& session, TerminalPresenter& presenter, TerminalM
           presenter.Resize(ReadSize(STDOUT_FILENO));
           break;
         case SIGTSTP:
-          StopUntilContinued(presenter, modes);
-          [[fallthrough]];
+          Suspend(presenter, modes, false);
+          break;
         case SIGCONT:
-          modes.Raw();
-          presenter.Resize(ReadSize(STDOUT_FILENO));
-          presenter.Resume();
+          GoOn(presenter, modes);
           break;
         default:
           break;
