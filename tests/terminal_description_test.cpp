@@ -265,5 +265,23 @@ TEST(TerminalDescription, EachTerminalGetsWhatItCanShow) {
     }
 }
 
+// On a terminal that cannot place its cursor SKEW's console text comes as it would in a pipe:
+// lines, no escape codes, whatever COLORTERM the terminal inherited.
+TEST(TerminalDescription, ADumbTerminalGetsSkewAsPlainLines) {
+  if (!std::getenv("WXOWL_BINARY_DIR")) GTEST_SKIP() << "needs WXOWL_BINARY_DIR";
+  for (const char* colorterm : {static_cast<const char*>(nullptr), "truecolor"}) {
+    SCOPED_TRACE(colorterm ? "COLORTERM=truecolor" : "no COLORTERM");
+    TempDir drive;
+    Pty pty;
+    ASSERT_TRUE(pty.Ready());
+    pty.Describe("dumb", colorterm);
+    pty.Start("/?", drive.Path(), true);
+    EXPECT_EQ(pty.Status(true), 0);
+    const std::string out = pty.Drain();
+    EXPECT_NE(out.find("over and over."), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace wxowl

@@ -207,10 +207,11 @@ int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
     return 1;
   }
   // A terminal that cannot place its cursor (a dumb one, an editor's shell window) still
-  // shows console text as it comes, in colour where it has colours.
+  // shows console text as it comes, in colour where its description has colours (COLORTERM,
+  // which such a terminal inherits from the one it runs in, does not count).
   if (!terminal.Addressable)
     return RunPlainConsole(args, asked, "the terminal (TERM=" + ShownValue(type ? type : "") + ") cannot place its cursor",
-                           options.Depth != ColourDepth::Monochrome, false);
+                           terminal.Colours >= 8, false);
 
   // Before any thread starts, so that the signals come to this one only.
   TerminalSignals signals;
