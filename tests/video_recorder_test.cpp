@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "hosts/recorder/sharp_scaler.h"
@@ -235,6 +236,73 @@ TEST(VideoRecorder, WhatCannotWorkIsRefusedInOneLineBeforeAnyFile) {
     EXPECT_NE(error.find(c.Says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken.mp4"});
+  }
+}
+
+// Someone who can write in the folder swaps ffmpeg's hidden file for a link during the run.
+// ffmpeg writes the file it was handed whatever the name then holds, and the video lands under
+// its name only if that file is still at the hidden name; a link is never put in its place.
+TEST(VideoRecorder, AHiddenFileSwappedForALinkNeverEndsAsTheVideo) {
+  namespace fs = std::filesystem;
+  struct Attack {
+    const char* Name;
+    std::function<void(const std::string& hidden, const std::string& dir, const std::string& outside)> During;
+    bool Made;                      // the video is under its name
+    std::vector<std::string> Left;  // the folder's names at the end
+  };
+  const Attack attacks[] = {
+      {"the hidden name made a link to a file outside",
+       [](const std::string& hidden, const std::string& dir, const std::string& outside) {
+         fs::rename(hidden, dir + "/moved");
+         fs::create_symlink(outside + "/precious", hidden);
+       },
+       false, {"moved", "hidden"}},
+      {"the hidden name made a link to nothing yet outside",
+       [](const std::string& hidden, const std::string&, const std::string& outside) {
+         fs::remove(hidden);
+         fs::create_symlink(outside + "/made", hidden);
+       },
+       false, {"hidden"}},
+      {"the hidden file moved away and back",
+       [](const std::string& hidden, const std::string& dir, const std::string&) {
+         fs::rename(hidden, dir + "/moved");
+         fs::rename(dir + "/moved", hidden);
+       },
+       true, {"show.mp4"}},
+  };
+  const std::vector<uint32_t> grey(320 * 200, 0x808080);
+  const auto picture = [&](int64_t) { return RecordedPicture{grey.data(), 320, 200}; };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.Name);
+    TempDir dir, outside;
+    std::ofstream(outside.File("precious")) << "precious";
+    VideoRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error)) << error;
+    std::vector<std::string> names = FilesIn(dir.Path());
+    ASSERT_EQ(names.size(), 1u) << "one hidden file, and nothing at the name yet";
+    ASSERT_EQ(names[0].rfind(".show.mp4.", 0), 0u) << names[0];
+    const std::string hidden = dir.File(names[0]);
+    ASSERT_TRUE(recorder.AdvanceTo(1'000'000'000, picture));
+    attack.During(hidden, dir.Path(), outside.Path());
+    ASSERT_TRUE(recorder.AdvanceTo(2'000'000'000, picture));
+    EXPECT_EQ(recorder.Finish(error), attack.Made) << error;
+    // What the attacker left at the hidden name stays; nothing of the recorder's.
+    names = FilesIn(dir.Path());
+    for (std::string& name : names)
+      if (name.starts_with(".show.mp4.")) name = "hidden";
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> left = attack.Left;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names, left);
+    EXPECT_EQ(ReadFile(outside.File("precious")), "precious");
+    EXPECT_EQ(FilesIn(outside.Path()), std::vector<std::string>{"precious"});
+    if (attack.Made) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File("show.mp4"))));
+      EXPECT_EQ(VideoStreams(dir.File("show.mp4")), (std::vector<std::string>{"video h264", "audio aac"}));
+    } else {
+      EXPECT_NE(error.find("was replaced while it was written"), std::string::npos) << error;
+    }
   }
 }
 

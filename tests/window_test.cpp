@@ -528,6 +528,13 @@ TEST_F(WindowRun, CtrlAltF5RecordsTheWindowToANumberedVideoInTheCaptureFolder) {
   for (int i = 0; i < 100 && !titled; ++i, std::this_thread::sleep_for(20ms))
     titled = screen_.Find("WX-OWL - recording " + folder.File("wxowl001.mp4"));
   EXPECT_NE(titled, 0u) << "the title says it records";
+  // One file is made for it: the number held by an empty file, and the one hidden file that
+  // ffmpeg writes.
+  std::vector<std::string> names = FolderNames(folder.Path());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0].rfind(".wxowl001.mp4.", 0), 0u) << names[0];
+  EXPECT_EQ(names[1], "wxowl000.mp4");
+  EXPECT_EQ(names[2], "wxowl001.mp4");
   std::this_thread::sleep_for(1500ms);
   screen_.Key("ctrl+shift+F5");
   // The number is held by an empty file from the start; the video takes its place whole.

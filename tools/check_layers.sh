@@ -28,7 +28,7 @@ machine           | interface vga machine os                              | std
 hosts/sound       | $below_hosts $shared                                  | any
 hosts/console     | $below_hosts $shared                                  | std
 hosts/messages    | $below_hosts $shared                                  | std
-hosts/recorder    | $below_hosts $shared                                  | any
+hosts/recorder    | $below_hosts $shared                                  | std
 hosts/session     | $below_hosts $shared                                  | std
 hosts/capture     | $below_hosts $shared hosts/capture app                | any
 hosts/window      | $below_hosts $shared hosts/window                     | any

@@ -6,10 +6,10 @@
 
 #include "app/program.h"
 #include "hosts/capture/capture_host.h"
+#include "os/child_process.h"
 #include "os/ending_signals.h"
-#include "os/process.h"
-#include "hosts/recorder/video_encoder.h"
 #include "os/output_file.h"
+#include "os/process.h"
 
 using namespace wxowl;
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   }
   // A signal that ends the run takes every unfinished file with it: ffmpeg stopped first.
   StartEndingSignals();
-  OnEnding(&RemoveUnfinishedVideos);
+  OnEnding(&EndChildProcesses);
   OnEnding(&RemoveUnfinishedOutputs);
   const CaptureResult result = RunCapture(options, RunProgram);
   // Each failure on a line of its own, each line saying whose it is.

@@ -13,10 +13,10 @@
 #include "hosts/messages/shown_value.h"
 #include "hosts/player/command_line.h"
 #include "hosts/player/settings.h"
-#include "hosts/recorder/video_encoder.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/window/window_frontend.h"
 #include "machine/command_line.h"
+#include "os/child_process.h"
 #include "os/desktop.h"
 #include "os/ending_signals.h"
 #include "os/output_file.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     StartEndingSignals();
     // A recording or a picture from the window ends with the program, its unfinished file
     // removed: ffmpeg stopped first.
-    OnEnding(&RemoveUnfinishedVideos);
+    OnEnding(&EndChildProcesses);
     OnEnding(&RemoveUnfinishedOutputs);
     status = Play(programWords);
   } catch (const std::exception& e) {

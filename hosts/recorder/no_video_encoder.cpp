@@ -18,6 +18,11 @@ bool VideoEncoder::Open(const std::string&, const VideoSettings&, int, std::stri
   return false;
 }
 
+bool VideoEncoder::Open(OutputFile, const VideoSettings&, int, std::string& error) {
+  error = kNoVideo;
+  return false;
+}
+
 bool VideoEncoder::WriteFrame(const uint32_t*) { return false; }
 
 bool VideoEncoder::WriteSamples(const int16_t*, size_t) { return false; }
@@ -28,7 +33,5 @@ bool VideoEncoder::Finish(std::string& error) {
 }
 
 void VideoEncoder::Abandon() {}
-
-void RemoveUnfinishedVideos() {}
 
 }  // namespace wxowl

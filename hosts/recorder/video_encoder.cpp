@@ -1,14 +1,6 @@
 #include "hosts/recorder/video_encoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <random>
 #include <vector>
 
 namespace wxowl {
@@ -16,53 +8,6 @@ namespace wxowl {
 namespace {
 
 using Written = ChildProcess::Written;
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder-and-name checks: empty when `path` can take a new file.
-std::string CheckVideoPath(const std::string& path) {
-  struct stat st{};
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
-  }
-  const std::string folder = FolderOf(path);
-  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
-  if (access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
-  return {};
-}
-
-// A new empty file beside `path` under a hidden name of its own (".NAME.XXXXXX"), with the mode
-// any new file gets: made with every permission, so that the file mode mask takes away what it
-// takes away, without this process's mask being changed under its other threads. Empty, with
-// the reason, when it cannot be made.
-std::string MakeHiddenFile(const std::string& path, std::string& why) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = FolderOf(path) + "/." + NameOf(path) + ".";
-    for (int i = 0; i < 6; ++i) temp += kLetters[letter(random)];
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return temp;
-    }
-    if (errno != EEXIST) break;
-  }
-  why = std::strerror(errno);
-  return {};
-}
 
 // The kind of video asked for, once the request is one that can be made.
 std::optional<VideoKind> CheckRequest(const std::string& path, const VideoSettings& settings, std::string& error) {
@@ -86,33 +31,7 @@ std::string Seconds(std::chrono::milliseconds time) {
   return text;
 }
 
-// The recordings under way, for an end by signal: ffmpeg, once started, and the hidden file.
-struct Unfinished {
-  const void* Owner;
-  ChildProcess* Ffmpeg;
-  std::string Temp;
-};
-std::mutex gUnfinishedMutex;
-// Never destroyed: a signal may come while the process exits.
-std::vector<Unfinished>& gUnfinished = *new std::vector<Unfinished>;
-
-// What `owner` has under way from now on; no hidden file: nothing.
-void NoteUnfinished(const void* owner, ChildProcess* ffmpeg, const std::string& temp) {
-  std::lock_guard lock(gUnfinishedMutex);
-  std::erase_if(gUnfinished, [&](const Unfinished& u) { return u.Owner == owner; });
-  if (!temp.empty()) gUnfinished.push_back({owner, ffmpeg, temp});
-}
-
 }  // namespace
-
-void RemoveUnfinishedVideos() {
-  std::lock_guard lock(gUnfinishedMutex);
-  for (const Unfinished& u : gUnfinished) {
-    // ffmpeg first, so that it cannot make the file again.
-    if (u.Ffmpeg) u.Ffmpeg->Kill();
-    std::remove(u.Temp.c_str());
-  }
-}
 
 VideoEncoder::~VideoEncoder() { Abandon(); }
 
@@ -120,27 +39,28 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
                         std::string& error) {
   const std::optional<VideoKind> kind = CheckRequest(path, settings, error);
   if (!kind) return false;
+  OutputFile file;
+  if (!file.Open(path, error)) {
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  return Start(std::move(file), *kind, settings, sampleRate, error);
+}
+
+bool VideoEncoder::Open(OutputFile file, const VideoSettings& settings, int sampleRate, std::string& error) {
+  const std::optional<VideoKind> kind = CheckRequest(file.Path(), settings, error);
+  return kind && Start(std::move(file), *kind, settings, sampleRate, error);
+}
+
+bool VideoEncoder::Start(OutputFile file, VideoKind kind, const VideoSettings& settings, int sampleRate,
+                         std::string& error) {
   settings_ = settings;
-  if (!PrepareOutput(path, error)) return false;
-  if (!StartFfmpeg(*kind, sampleRate, error)) {
+  file_ = std::move(file);
+  if (!StartFfmpeg(kind, sampleRate, error)) {
     Abandon();
     return false;
   }
   StartWriter();
-  return true;
-}
-
-// The name checked, and the hidden file that ffmpeg writes made beside it.
-bool VideoEncoder::PrepareOutput(const std::string& path, std::string& error) {
-  std::string why = CheckVideoPath(path);
-  const std::string temp = why.empty() ? MakeHiddenFile(path, why) : "";
-  if (temp.empty()) {
-    error = "cannot write " + path + ": " + why;
-    return false;
-  }
-  NoteUnfinished(this, nullptr, temp);
-  path_ = path;
-  temp_ = temp;
   return true;
 }
 
@@ -150,12 +70,13 @@ bool VideoEncoder::StartFfmpeg(VideoKind kind, int sampleRate, std::string& erro
   stalled_ = -1;
   auto ffmpeg = std::make_unique<ChildProcess>();
   const std::vector<int> inputs = sound_ ? std::vector{0, 3} : std::vector{0};
-  if (!ffmpeg->Start(FfmpegArguments(kind, settings_, sampleRate, temp_), inputs, error)) {
+  const std::vector<std::string> args =
+      FfmpegArguments(kind, settings_, sampleRate, OutputFile::NameForChild(kFileDescriptor));
+  if (!ffmpeg->Start(args, inputs, error, ChildProcess::GivenDescriptor{file_.Descriptor(), kFileDescriptor})) {
     error = "cannot start ffmpeg: " + error;
     return false;
   }
   ffmpeg_ = std::move(ffmpeg);
-  NoteUnfinished(this, ffmpeg_.get(), temp_);
   return true;
 }
 
@@ -301,17 +222,11 @@ bool VideoEncoder::Finish(std::string& error) {
     return false;
   }
   const std::optional<int> status = EndFfmpeg();
-  if (status == 0 && !failed_ && std::rename(temp_.c_str(), path_.c_str()) == 0) {
-    temp_.clear();
-    Abandon();
-    return true;
-  }
-  if (status == 0 && !failed_)
-    error = "cannot name the video " + path_ + ": " + std::strerror(errno);
-  else
-    error = WhyFfmpegFailed(status);
+  const bool made = status == 0 && !failed_;
+  if (!made) error = WhyFfmpegFailed(status);
+  const bool placed = made && file_.Commit(error);
   Abandon();
-  return false;
+  return placed;
 }
 
 void VideoEncoder::Abandon() {
@@ -319,9 +234,7 @@ void VideoEncoder::Abandon() {
   if (ffmpeg_) ffmpeg_->Kill();
   StopWriter();
   if (ffmpeg_) ffmpeg_->Wait();
-  if (!temp_.empty()) std::remove(temp_.c_str());
-  temp_.clear();
-  NoteUnfinished(this, nullptr, temp_);
+  file_.Abandon();
   ffmpeg_.reset();
 }
 

@@ -5,8 +5,9 @@
 // an order of its own (at its start, a whole block of sound before the second frame), and
 // the sound is made alongside the frames, so the frames must be able to run ahead a little.
 //
-// ffmpeg writes to a hidden name in the same folder (".NAME.XXXXXX"), renamed over NAME at
-// the end; a run that fails or is abandoned removes it, so NAME never holds half a video.
+// ffmpeg writes into an OutputFile, a hidden file in the same folder handed to it as an open
+// descriptor, put in place under NAME at the end; a run that fails or is abandoned removes it,
+// so NAME never holds half a video, and no link at either name redirects it.
 //
 // ffmpeg is watched: when it takes nothing of a frame or of the sound for a while, or does not
 // end soon after both streams have, it has stopped answering; it is ended, and so is the video.
@@ -26,6 +27,7 @@
 
 #include "hosts/recorder/video_format.h"
 #include "os/child_process.h"
+#include "os/output_file.h"
 
 namespace wxowl {
 
@@ -49,6 +51,8 @@ class VideoEncoder {
   // Checks what can go wrong before the first frame (the name's kind, the settings, the
   // folder, ffmpeg itself) and starts ffmpeg; false with a one-line reason.
   bool Open(const std::string& path, const VideoSettings& settings, int sampleRate, std::string& error);
+  // The same for a file opened already (a numbered name taken for it); given up on a failure.
+  bool Open(OutputFile file, const VideoSettings& settings, int sampleRate, std::string& error);
   const VideoSettings& Settings() const { return settings_; }
   bool HasSound() const { return sound_; }
   // One frame, Width x Height pixels of 0x00RRGGBB, or null for the frame before once more.
@@ -63,11 +67,13 @@ class VideoEncoder {
   void Abandon();
 
  private:
-  // ffmpeg's inputs: the frames on its standard input, the sound on its descriptor 3.
+  // ffmpeg's inputs: the frames on its standard input, the sound on its descriptor 3; the file
+  // it writes is its descriptor 4.
   static constexpr size_t kFrames = 0, kSound = 1;
+  static constexpr int kFileDescriptor = 4;
 
-  // The steps of Open.
-  bool PrepareOutput(const std::string& path, std::string& error);
+  // The steps of Open, once the request is one that can be made.
+  bool Start(OutputFile file, VideoKind kind, const VideoSettings& settings, int sampleRate, std::string& error);
   bool StartFfmpeg(VideoKind kind, int sampleRate, std::string& error);
   void StartWriter();
 
@@ -84,7 +90,7 @@ class VideoEncoder {
 
   FfmpegPatience patience_;
   VideoSettings settings_;
-  std::string path_, temp_;
+  OutputFile file_;
   bool sound_ = false;
   std::unique_ptr<ChildProcess> ffmpeg_;
   std::atomic<bool> failed_{false};
@@ -97,9 +103,5 @@ class VideoEncoder {
   std::vector<std::vector<uint32_t>> spare_;  // written frames, to be filled again
   bool closing_ = false;
 };
-
-// For an end by signal: stops the ffmpeg of every recording under way and removes its hidden
-// file, without waiting for any process.
-void RemoveUnfinishedVideos();
 
 }  // namespace wxowl

@@ -9,10 +9,20 @@ namespace wxowl {
 
 bool VideoRecorder::Open(const std::string& path, const VideoSettings& settings, std::string& error) {
   if (!encoder_.Open(path, settings, SpeakerEngine::kSampleRate, error)) return false;
+  Prepare(settings);
+  return true;
+}
+
+bool VideoRecorder::Open(OutputFile file, const VideoSettings& settings, std::string& error) {
+  if (!encoder_.Open(std::move(file), settings, SpeakerEngine::kSampleRate, error)) return false;
+  Prepare(settings);
+  return true;
+}
+
+void VideoRecorder::Prepare(const VideoSettings& settings) {
   frame_.assign(size_t(settings.Width) * size_t(settings.Height), 0);
   block_.resize(4096);
   pcm_.resize(block_.size());
-  return true;
 }
 
 int64_t VideoRecorder::FrameNs(int64_t frame) const {

@@ -29,6 +29,8 @@ class VideoRecorder {
 
   // As VideoEncoder::Open: every check made before anything is recorded.
   bool Open(const std::string& path, const VideoSettings& settings, std::string& error);
+  // The same for a file opened already (a numbered name taken for it); given up on a failure.
+  bool Open(OutputFile file, const VideoSettings& settings, std::string& error);
   // A speaker change at `ns`, hz 0 for off; in time order.
   void SetTone(int64_t ns, uint16_t hz);
   // Time has come to `ns`, and no speaker change before it is still to come: writes every
@@ -40,6 +42,7 @@ class VideoRecorder {
   void Abandon() { encoder_.Abandon(); }
 
  private:
+  void Prepare(const VideoSettings& settings);
   int64_t FrameNs(int64_t frame) const;
   int64_t SamplesFor(int64_t frames) const;
   bool RenderSoundTo(int64_t sample);

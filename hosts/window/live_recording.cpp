@@ -34,17 +34,16 @@ void LiveRecording::SetTone(double programMs, uint16_t hz) {
 bool LiveRecording::Start(double programMs, std::string& why) {
   if (worker_.joinable()) worker_.join();  // the last recording is done
   const std::string folder = CaptureFolder();
-  if (!OpenNextCapture(name_, folder, ".mp4", why)) {
-    why = name_.Taken() ? "1000 recordings in " + ShownValue(folder) + " already"
-                        : "cannot write in " + ShownValue(folder) + ": " + why;
+  OutputFile file;
+  if (!OpenNextCapture(file, folder, ".mp4", why)) {
+    why = file.Taken() ? "1000 recordings in " + ShownValue(folder) + " already"
+                       : "cannot write in " + ShownValue(folder) + ": " + why;
     return false;
   }
-  path_ = name_.Path();
+  path_ = file.Path();
   recorder_ = std::make_unique<VideoRecorder>();
-  if (!recorder_->Open(path_, DefaultVideoSettings(path_), why)) {
-    name_.Abandon();
-    return false;
-  }
+  // The recorder writes this very file, the name held empty until the video takes it.
+  if (!recorder_->Open(std::move(file), DefaultVideoSettings(path_), why)) return false;
   std::lock_guard lock(mutex_);
   startMs_ = programMs;
   active_ = true;
@@ -119,8 +118,6 @@ void LiveRecording::Work() {
     std::fprintf(stderr, "wx-owl: recorded %s\n", ShownValue(path_).c_str());
   else
     std::fprintf(stderr, "wx-owl: cannot record %s: %s\n", ShownValue(path_).c_str(), why.c_str());
-  // The video is in place over the name taken for it, or it failed and the name is given up.
-  name_.Abandon();
 }
 
 }  // namespace wxowl

@@ -19,7 +19,6 @@
 #include "display/screen_snapshot.h"
 #include "hosts/recorder/video_recorder.h"
 #include "machine/speaker_output.h"
-#include "os/output_file.h"
 
 namespace wxowl {
 
@@ -60,8 +59,6 @@ class LiveRecording final : public SpeakerOutput {
 
   SpeakerOutput* next_;
   std::unique_ptr<VideoRecorder> recorder_;
-  // The recording's number, taken by making its name; the recorder puts the video there.
-  OutputFile name_;
   std::string path_;
   double startMs_ = 0;
   double lastMs_ = 0;  // the moment of the last picture given

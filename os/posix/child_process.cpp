@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,58 @@ int HighTempFile(int above) {
   return fd;
 }
 
+// ---- the programs not yet waited for, for an end by signal ----
+//
+// A fixed table of slots, each claimed and handed back through its state alone: the ender
+// takes a running slot with one exchange, kills, and never waits; an owner hands its slot back
+// once the program has ended but before it is reaped, so that the number killed is never
+// another process's, and waits the one call a kill under way takes.
+enum SlotState : int { kFree, kFilling, kRunning, kKilling, kKilled };
+
+struct Slot {
+  std::atomic<int> State{kFree};
+  pid_t Pid = -1;
+};
+
+// More programs at once than this run as well, only not ended by a signal's end.
+Slot gSlots[16];
+
+int Note(pid_t pid) {
+  for (int i = 0; i < int(std::size(gSlots)); ++i) {
+    int free = kFree;
+    if (!gSlots[i].State.compare_exchange_strong(free, kFilling)) continue;
+    gSlots[i].Pid = pid;
+    gSlots[i].State.store(kRunning, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void Release(int index) {
+  if (index < 0) return;
+  Slot& slot = gSlots[index];
+  for (;;) {
+    int state = kRunning;
+    if (slot.State.compare_exchange_strong(state, kFree)) return;
+    if (state == kKilled) {
+      slot.State.store(kFree);
+      return;
+    }
+    std::this_thread::yield();  // kKilling: the ender is at work
+  }
+}
+
 }  // namespace
+
+void EndChildProcesses() {
+  for (Slot& slot : gSlots) {
+    int running = kRunning;
+    if (!slot.State.compare_exchange_strong(running, kKilling, std::memory_order_acquire)) continue;
+    // The program leads a process group of its own, and anything it started is in it.
+    kill(-slot.Pid, SIGKILL);
+    slot.State.store(kKilled, std::memory_order_release);
+  }
+}
 
 struct ChildProcess::State {
   std::mutex Mutex;  // holds a Kill off while the child is reaped, so that its number is not another's
@@ -71,14 +123,22 @@ struct ChildProcess::State {
   int Status = -1;
   std::vector<int> Inputs;  // the writing ends, -1 once closed
   int Errors = -1;          // the child's error stream
+  int Entry = -1;           // its entry among the programs an end by signal ends
 
   // The child's status once it has ended, without waiting.
   std::optional<int> Reap() {
     std::lock_guard lock(Mutex);
     if (!Ended) {
+      // Seen ended first and reaped after, its slot handed back in between.
+      siginfo_t info{};
+      const int seen = waitid(P_PID, id_t(Pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((seen == 0 && info.si_pid == 0) || (seen != 0 && errno == EINTR)) return std::nullopt;
+      Release(Entry);
+      Entry = -1;
       int status = 0;
-      const pid_t got = waitpid(Pid, &status, WNOHANG);
-      if (got == 0 || (got < 0 && errno == EINTR)) return std::nullopt;
+      pid_t got;
+      while ((got = waitpid(Pid, &status, 0)) < 0 && errno == EINTR) {
+      }
       Ended = true;
       Status = got == Pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -114,12 +174,17 @@ ChildProcess::~ChildProcess() {
   CloseFd(state_->Errors);
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector<int>& inputs, std::string& error) {
+bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector<int>& inputs, std::string& error,
+                         std::optional<GivenDescriptor> given) {
   State& s = *state_;
-  const int above = std::max(10, inputs.empty() ? 0 : *std::max_element(inputs.begin(), inputs.end()) + 1);
+  int above = std::max(10, inputs.empty() ? 0 : *std::max_element(inputs.begin(), inputs.end()) + 1);
+  if (given) above = std::max(above, given->As + 1);
   std::vector<int> readEnds;
   s.Errors = HighTempFile(above);
-  bool ready = s.Errors >= 0;
+  // The given descriptor, copied clear of every number the child's descriptors are given, so
+  // that no dup2 below lands on it before it is passed on.
+  int high = given ? fcntl(given->Descriptor, F_DUPFD_CLOEXEC, above) : -1;
+  bool ready = s.Errors >= 0 && (!given || high >= 0);
   for (size_t i = 0; ready && i < inputs.size(); ++i) {
     int readEnd = -1, writeEnd = -1;
     ready = HighPipe(above, readEnd, writeEnd);
@@ -134,6 +199,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (size_t i = 0; i < inputs.size(); ++i) posix_spawn_file_actions_adddup2(&actions, readEnds[i], inputs[i]);
+    if (given) posix_spawn_file_actions_adddup2(&actions, high, given->As);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, s.Errors, 2);
     // Signals as a fresh program has them, but for those ignored here (SIGXFSZ, so that a file
@@ -153,9 +219,13 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     failure = posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (failure == 0) s.Pid = pid;
+    if (failure == 0) {
+      s.Pid = pid;
+      s.Entry = Note(pid);
+    }
   }
   for (int& fd : readEnds) CloseFd(fd);
+  CloseFd(high);
   if (s.Pid > 0) return true;
   for (int& fd : s.Inputs) CloseFd(fd);
   CloseFd(s.Errors);
