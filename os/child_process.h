@@ -23,8 +23,8 @@ class ChildProcess {
     Stalled,  // the program took nothing for as long as the write was given
   };
 
-  // One of this process's descriptors handed to the program under the number `As` (an output
-  // file it writes by OutputFile::NameForChild(As)); this side keeps its own.
+  // One of this process's descriptors handed to the program under the number `As` (a file it
+  // writes or reads by OutputFile::NameForChild(As)); this side keeps its own.
   struct GivenDescriptor {
     int Descriptor;
     int As;
@@ -41,10 +41,10 @@ class ChildProcess {
   // discarded and its error stream kept. It runs in a process group of its own, so that a
   // Ctrl+C at the terminal reaches only this program, which decides; it starts with no signal
   // blocked, broken pipes and interrupts at their defaults, and whatever else is ignored here
-  // (a file size limit's signal) still ignored. `given`, if set, is one descriptor more, at a
-  // number none of `inputs` takes. Once for each ChildProcess; false with the system's reason.
+  // (a file size limit's signal) still ignored. `given` are descriptors more, at numbers none
+  // of `inputs` takes. Once for each ChildProcess; false with the system's reason.
   bool Start(const std::vector<std::string>& args, const std::vector<int>& inputs, std::string& error,
-             std::optional<GivenDescriptor> given = std::nullopt);
+             const std::vector<GivenDescriptor>& given = {});
 
   // Writes every byte to input `input`, waiting while the pipe is full, but never longer than
   // `patience` without a byte taken. Inputs may be written from different threads at once.

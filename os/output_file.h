@@ -47,6 +47,9 @@ class OutputFile {
   // the end); false once a write has failed.
   bool WriteAt(uint64_t offset, const void* data, size_t size);
   uint64_t Size() const { return written_ + pending_.size(); }
+  // The size of the file as it stands, whoever wrote it (a child through Descriptor()); 0 when
+  // it is not open.
+  uint64_t StoredSize() const;
 
   // For a writer in another process (ffmpeg): the open file's descriptor, to be handed to the
   // child, and the name by which the child opens this very file once it holds the descriptor

@@ -313,7 +313,7 @@ TEST(CaptureOptions, GoodCommandLines) {
 
   // The value in the same word, an unambiguous abbreviation, and -h among other options.
   CaptureOptions c;
-  ASSERT_TRUE(ParseCaptureOptions({"--seed=7", "--key=5:0,59", "--max=9", "--png=1:x=y.png", "-h", "--", "--"}, c,
+  ASSERT_TRUE(ParseCaptureOptions({"--seed=7", "--key=5:0,59", "--max-m=9", "--png=1:x=y.png", "-h", "--", "--"}, c,
                                   error))
       << error;
   EXPECT_EQ(c.Seed, 7u);
@@ -324,9 +324,25 @@ TEST(CaptureOptions, GoodCommandLines) {
   EXPECT_TRUE(c.Help);
   EXPECT_EQ(c.ProgramArgs, (std::vector<std::string>{"--"}));
 
-  // A video stops two minutes after its last key unless its own --max-ms says otherwise.
+  // The video's own options; sizes in thousands, millions and billions of bytes.
+  for (const auto& [word, bytes] : std::vector<std::pair<std::string, int64_t>>{
+           {"123", 123}, {"10k", 10'000}, {"10M", 10'000'000}, {"2G", 2'000'000'000}, {"1000G", 1'000'000'000'000}}) {
+    CaptureOptions v;
+    ASSERT_TRUE(ParseCaptureOptions({"--video", "v.mp4", "--max-bytes", word, "--quality", "3", "--from", "500",
+                                     "--to", "900"},
+                                    v, error))
+        << error;
+    EXPECT_EQ(v.MaxBytes, bytes) << word;
+    EXPECT_EQ(v.Quality, 3);
+    EXPECT_EQ(v.FromMs, 500);
+    EXPECT_EQ(v.ToMs, 900);
+  }
+
+  // A video stops two minutes after its last key unless its own --max-ms says otherwise, or
+  // its clip ends later.
   for (const auto& [args, maxMs] : std::vector<std::pair<std::vector<std::string>, int64_t>>{
            {{"--video", "v.mp4"}, 120000},
+           {{"--video", "v.mp4", "--to", "200000"}, 200000},
            {{"--key", "90000", "--video", "v.mp4", "--key", "5000"}, 210000},
            {{"--max-ms", "5", "--video", "v.mp4"}, 5},
            {{"--key", "9"}, 3600000}}) {
@@ -359,6 +375,11 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
       {"--video", "v.mp4", "--fps", "x"},          {"--video", "v.mp4", "--size", "640"},
       {"--video", "v.mp4", "--size", "640x"},      {"--video", "v.mp4", "--size", "x480"},
       {"--fps", "30"},      {"--size", "640x480"}, {"--video", ""},
+      {"--video", "v.mp4", "--max-bytes", "10X"},  {"--video", "v.mp4", "--max-bytes", "10m"},
+      {"--video", "v.mp4", "--max-bytes", "-1"},   {"--video", "v.mp4", "--max-bytes", "1001G"},
+      {"--video", "v.mp4", "--max-bytes", "M"},    {"--video", "v.mp4", "--quality", "best"},
+      {"--video", "v.mp4", "--from", "-1"},        {"--video", "v.mp4", "--to", "x"},
+      {"--max-bytes", "10M"}, {"--quality", "5"},  {"--from", "5"},      {"--to", "5"},
   };
   for (const std::vector<std::string>& args : bad) {
     std::string shown;
@@ -373,6 +394,7 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithOneLine) {
   const std::pair<std::vector<std::string>, const char*> said[] = {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--s", "1"}, "ambiguous option --s (--seed, --screen, --size)"},
+      {{"--max=9"}, "ambiguous option --max (--max-bytes, --max-ms)"},
       {{"--v=x.mp4"}, "ambiguous option --v (--version, --video)"},
       {{"--trace"}, "--trace needs a value"},
       {{"--trace", ""}, "bad value for --trace: "},

@@ -23,7 +23,7 @@ TEST(ChildProcesses, AGivenDescriptorIsTheProgramsAtItsNumber) {
   ASSERT_GE(file, 0);
   ChildProcess child;
   std::string error;
-  ASSERT_TRUE(child.Start({"sh", "-c", "cat >&4; cat <&3 >&4"}, {0, 3}, error, ChildProcess::GivenDescriptor{file, 4}))
+  ASSERT_TRUE(child.Start({"sh", "-c", "cat >&4; cat <&3 >&4"}, {0, 3}, error, {{file, 4}}))
       << error;
   ::close(file);  // the program's copy is its own
   EXPECT_EQ(child.Write(0, "frames,", 7, 10s), ChildProcess::Written::All);

@@ -32,6 +32,15 @@ std::vector<std::string> VideoStreams(const std::string& path) {
   return streams;
 }
 
+double VideoSeconds(const std::string& path) {
+  if (path.ends_with(".webp")) {
+    int centiseconds = 0;
+    for (const AnimationSpan& span : AnimationSpans(path)) centiseconds += span.Centiseconds;
+    return centiseconds / 100.0;
+  }
+  return std::atof(Output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'").c_str());
+}
+
 std::vector<uint8_t> DecodedFrames(const std::string& path, int width, int height) {
   const std::string out = Output("ffmpeg -v error -i '" + path + "' -map 0:v -vsync passthrough -s " +
                                  std::to_string(width) + "x" + std::to_string(height) +

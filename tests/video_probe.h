@@ -9,6 +9,8 @@ namespace wxowl {
 
 // "video h264", "audio aac", ... one entry a stream, in the file's order.
 std::vector<std::string> VideoStreams(const std::string& path);
+// How long the picture lasts, in seconds.
+double VideoSeconds(const std::string& path);
 // Every frame decoded as width x height RGB, three bytes a pixel, one after the other.
 std::vector<uint8_t> DecodedFrames(const std::string& path, int width, int height);
 // The sound decoded as 16-bit mono at 48 kHz.

@@ -161,7 +161,7 @@ TEST(VideoRecorder, EachKindHoldsEveryFrameAndItsSoundInStep) {
     const std::string path = dir.File(c.Name);
     VideoRecorder recorder;
     std::string error;
-    ASSERT_TRUE(recorder.Open(path, {kWidth, kHeight, kFps}, error)) << error;
+    ASSERT_TRUE(recorder.Open(path, {kWidth, kHeight, kFps, {}, {}}, error)) << error;
     const std::vector<uint32_t> red(320 * 200, 0xFF0000), blue(320 * 200, 0x0000FF);
     int pictures = 0;
     const auto picture = [&](int64_t ns) {
@@ -222,9 +222,9 @@ TEST(VideoRecorder, WhatCannotWorkIsRefusedInOneLineBeforeAnyFile) {
       {dir.File("show"), {}, path, "not a kind of video"},
       {dir.File("no/such/folder/show.mp4"), {}, path, "No such file or directory"},
       {dir.File("taken.mp4"), {}, path, "it is a folder"},
-      {dir.File("show.gif"), {1440, 1080, 70}, path, "a GIF's rate must divide 100"},
-      {dir.File("show.mp4"), {641, 480, 70}, path, "size must be even"},
-      {dir.File("show.mp4"), {640, 480, 0}, path, "rate must be 1 to 240"},
+      {dir.File("show.gif"), {1440, 1080, 70, {}, {}}, path, "a GIF's rate must divide 100"},
+      {dir.File("show.mp4"), {641, 480, 70, {}, {}}, path, "size must be even"},
+      {dir.File("show.mp4"), {640, 480, 0, {}, {}}, path, "rate must be 1 to 240"},
       {dir.File("show.mp4"), {}, noPrograms.Path(), "the ffmpeg program is not installed"},
   };
   for (const Case& c : cases) {
@@ -278,7 +278,7 @@ TEST(VideoRecorder, AHiddenFileSwappedForALinkNeverEndsAsTheVideo) {
     std::ofstream(outside.File("precious")) << "precious";
     VideoRecorder recorder;
     std::string error;
-    ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error)) << error;
+    ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5, {}, {}}, error)) << error;
     std::vector<std::string> names = FilesIn(dir.Path());
     ASSERT_EQ(names.size(), 1u) << "one hidden file, and nothing at the name yet";
     ASSERT_EQ(names[0].rfind(".show.mp4.", 0), 0u) << names[0];
@@ -348,7 +348,7 @@ TEST(VideoRecorder, TheVideoHasTheModeOfAnyNewFileAndTheMaskIsNeverChanged) {
   const int changes = gMaskChanges;
   VideoRecorder recorder;
   std::string error;
-  const bool made = recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error) && recorder.Finish(error);
+  const bool made = recorder.Open(dir.File("show.mp4"), {64, 48, 5, {}, {}}, error) && recorder.Finish(error);
   EXPECT_EQ(gMaskChanges, changes);
   umask(old);
   ASSERT_TRUE(made) << error;
@@ -391,7 +391,7 @@ TEST_P(EncoderWatch, EndsOnlyAnEncoderThatStopsAnsweringAndLeavesNoFile) {
   const auto start = std::chrono::steady_clock::now();
   VideoRecorder recorder({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
   std::string error;
-  ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5}, error)) << error;
+  ASSERT_TRUE(recorder.Open(dir.File("show.mp4"), {64, 48, 5, {}, {}}, error)) << error;
   const std::vector<uint32_t> grey(320 * 200, 0x808080);
   // A minute: more of the frames and of the sound than the pipes hold.
   const bool advanced =

@@ -557,6 +557,33 @@ TEST_F(WindowRun, CtrlAltF5RecordsTheWindowToANumberedVideoInTheCaptureFolder) {
   EXPECT_EQ(Exit(3000ms), 0);
 }
 
+// The title says "recording" for as long as the window records and "muted" while Ctrl+F8 has
+// muted it, through the show's own changes of title (its wait for a key).
+TEST_F(WindowRun, TheTitleSaysRecordingAndMutedForAsLongAsTheyLast) {
+  if (!kVideoBuilt) GTEST_SKIP() << "built without video";
+  TempDir folder;
+  Start({}, {"WXOWL_CAPTURE_DIR=" + folder.Path()});
+  const pid_t keymap = Spawn({"setxkbmap", "-option", "srvrkeys:none"}, {"DISPLAY=" + screen_.Name()}, "");
+  ASSERT_EQ(WaitExit(keymap, 5000ms), 0);
+  const auto titled = [&](const std::string& title, std::chrono::milliseconds patience) {
+    for (const auto until = Clock::now() + patience; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      if (screen_.Title(window_) == title) return true;
+    return false;
+  };
+  const std::string recording = "WX-OWL - recording " + folder.File("wxowl000.mp4");
+  SleepUntil(1000ms);
+  screen_.Key("ctrl+alt+F5");
+  EXPECT_TRUE(titled(recording, 5000ms)) << screen_.Title(window_);
+  screen_.Key("ctrl+F8");
+  EXPECT_TRUE(titled(recording + " - muted", 5000ms)) << screen_.Title(window_);
+  // The static ends at 7.5 s and the glow waits for a key.
+  EXPECT_TRUE(titled(recording + " - muted - press a key", 20000ms)) << screen_.Title(window_);
+  screen_.Key("ctrl+F8");
+  EXPECT_TRUE(titled(recording + " - press a key", 5000ms)) << screen_.Title(window_);
+  screen_.Key("ctrl+shift+F5");
+  EXPECT_TRUE(titled("WX-OWL - press a key", 5000ms)) << screen_.Title(window_);
+}
+
 TEST_F(WindowRun, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   Start();
   SleepUntil(1000ms);

@@ -126,17 +126,20 @@ class CaptureHost final : public MachineHost {
     }
   }
 
-  // The video's frames due before `until` (and within --max-ms), each showing the display at
-  // its own moment: the blink phases follow the VGA's frames.
+  // The video's frames due before `until` (and within --max-ms and the clip), each showing the
+  // display at its own moment: the blink phases follow the VGA's frames.
   bool Record(int64_t until) {
     if (!recorder_) return true;
-    return recorder_->AdvanceTo(std::min(until, options_.MaxMs * kNsPerMs), [this](int64_t at) {
+    until = std::min(until, options_.MaxMs * kNsPerMs);
+    if (options_.ToMs) until = std::min(until, *options_.ToMs * kNsPerMs);
+    return recorder_->AdvanceTo(until, [this](int64_t at) {
       if (!snapshot_.Take(VgaView(video_), VgaFrameAt(at))) return RecordedPicture{};
       return RecordedPicture{snapshot_.Picture(), snapshot_.Width(), snapshot_.Height()};
     });
   }
 
-  // The video ends with the last screen held a moment.
+  // The video ends with the last screen held a moment (a run given up, at --max-ms).
+  int64_t VideoEndNs() const { return std::min(now_ + kVideoHoldNs, options_.MaxMs * kNsPerMs); }
   void EndVideo() { Record(now_ + kVideoHoldNs); }
 
   const std::string& Failures() const { return failures_; }
@@ -186,8 +189,11 @@ std::string OpenRecorders(const CaptureOptions& options, Recorders& recorders, S
     VideoSettings settings = DefaultVideoSettings(options.VideoPath);
     if (options.Fps) settings.Fps = *options.Fps;
     if (options.Size) std::tie(settings.Width, settings.Height) = *options.Size;
+    settings.Quality = options.Quality;
+    settings.MaxBytes = options.MaxBytes;
     VideoRecorder& video = recorders.Video.emplace();
     if (!video.Open(options.VideoPath, settings, why)) return why;
+    video.StartAt(options.FromMs * kNsPerMs);
     sink = [&video, next = std::move(sink)](int64_t ns, bool on, uint16_t hz) {
       video.SetTone(ns, on ? hz : 0);
       if (next) next(ns, on, hz);
@@ -229,6 +235,37 @@ void RunToEnd(const CaptureOptions& options, ProgramEntry entry, CaptureHost& ho
   }
 }
 
+std::string Ms(int64_t ms) { return std::to_string(ms) + " ms"; }
+
+// Empty when the video's clip is one the run can hold, else why not; before any work.
+std::string CheckClip(const CaptureOptions& options) {
+  if (options.VideoPath.empty()) return {};
+  const int64_t to = options.ToMs.value_or(options.MaxMs);
+  if (options.ToMs && to <= options.FromMs)
+    return "the clip ends (--to " + Ms(to) + ") before it starts (--from " + Ms(options.FromMs) + ")";
+  if (options.FromMs >= options.MaxMs)
+    return "the clip starts after the run, which stops at --max-ms " + Ms(options.MaxMs);
+  if (to > options.MaxMs) return "the clip ends after the run, which stops at --max-ms " + Ms(options.MaxMs);
+  // A size limit that not even the least video of the clip's length reaches.
+  const int64_t least = (to - options.FromMs) * kLeastBytesPerSecond / 1000;
+  if (options.ToMs && options.MaxBytes && *options.MaxBytes < least)
+    return "no video of " + Ms(to - options.FromMs) + " fits in " + std::to_string(*options.MaxBytes) +
+           " bytes: it takes at least " + std::to_string(least);
+  return {};
+}
+
+// Empty when the run reached the clip's end (`videoEndNs`: the program's end and the last
+// screen held, or --max-ms), else why the clip cannot be made.
+std::string ClipPastTheRun(const CaptureOptions& options, int64_t videoEndNs) {
+  const int64_t end = videoEndNs / kNsPerMs;
+  if (options.ToMs && *options.ToMs > end)
+    return "the clip ends after the run: the video of the run ends at " + Ms(end) + ", before --to " + Ms(*options.ToMs);
+  if (options.FromMs >= end)
+    return "the clip starts after the run: the video of the run ends at " + Ms(end) + ", before --from " +
+           Ms(options.FromMs);
+  return {};
+}
+
 // Completes every file of the run, in the end's state: one line for each that failed.
 std::string FinishOutputs(const CaptureOptions& options, CaptureHost& host, Recorders& recorders,
                           const VgaAdapter& video, int status) {
@@ -239,10 +276,14 @@ std::string FinishOutputs(const CaptureOptions& options, CaptureHost& host, Reco
     const int64_t endNs = status == 124 ? recorders.LastToneNs + 1000 * kNsPerMs : host.NowNs();
     if (!recorders.Wav->Finish(endNs, why)) failures += "cannot write the sound " + ShownValue(options.WavPath) + ": " + why + "\n";
   }
-  if (std::string why; recorders.Video) {
+  if (std::string why = ClipPastTheRun(options, host.VideoEndNs()); recorders.Video) {
     // After ffmpeg has failed, Finish says what it said.
     host.EndVideo();
-    if (!recorders.Video->Finish(why)) failures += "cannot write the video " + ShownValue(options.VideoPath) + ": " + why + "\n";
+    if (!why.empty())
+      recorders.Video->Abandon();
+    else if (!recorders.Video->Finish(why))
+      why = "cannot write the video " + ShownValue(options.VideoPath) + ": " + why;
+    if (!why.empty()) failures += why + "\n";
   }
   if (!host.Trace().Close()) failures += "cannot finish the trace " + ShownValue(options.TracePath) + ": " + host.Trace().Error() + "\n";
   if (std::string why; !options.ScreenPath.empty()) {
@@ -259,6 +300,7 @@ CaptureResult Refused(std::string why) { return {2, std::move(why), 0}; }
 }  // namespace
 
 CaptureResult RunCapture(const CaptureOptions& options, ProgramEntry entry, SpeakerSink speakerSink) {
+  if (std::string why = CheckClip(options); !why.empty()) return Refused(std::move(why));
   if (std::string why = CheckCaptureOutputs(options); !why.empty()) return Refused(std::move(why));
   auto video = std::make_unique<VgaAdapter>();
   Recorders recorders;

@@ -23,8 +23,13 @@ const char* const kCaptureUsage =
     "  --video=FILE              write the display and its sound as a video: .mp4 (H.264, AAC),\n"
     "                            .webm (VP9, Opus), .mkv (lossless FFV1, FLAC), .gif or .webp\n"
     "                            (animated, silent); made by the ffmpeg program\n"
-    "  --fps=N                   the video's frames a second (default 70; a GIF's 50)\n"
-    "  --size=WxH                the video's size (default 1440x1080); the picture fills its 4:3 box\n"
+    "  --fps=N                   the video's frames a second (default 70; a GIF's and a WebP's 10)\n"
+    "  --size=WxH                the video's size (default 1440x1080; a GIF's 240x180, a WebP's\n"
+    "                            640x480); the picture fills its 4:3 box\n"
+    "  --quality=N               an MP4's or WebM's quality, 1 (smallest) to 10 (best), default 6\n"
+    "  --max-bytes=N[k|M|G]      the video takes at most N bytes (k, M, G: thousands, millions,\n"
+    "                            billions), at the best quality that fits\n"
+    "  --from=MS, --to=MS        record only the clip of the run from virtual time MS to MS\n"
     "  --max-ms=N                give up when virtual time passes N ms, status 124 (default\n"
     "                            3600000; with --video, 120000 after the last --key)\n"
     "  -h, --help                show this text\n"
@@ -58,6 +63,17 @@ bool Number(std::string_view text, T& value) {
 
 // A moment of virtual time in milliseconds, within the clock's reach.
 bool Moment(std::string_view text, int64_t& ms) { return Number(text, ms) && ms >= 0 && ms <= kLatestMs; }
+
+// A count of bytes, with k, M or G for thousands, millions or billions, up to a terabyte.
+bool Bytes(std::string_view text, int64_t& bytes) {
+  int64_t unit = 1;
+  if (!text.empty()) {
+    const char last = text.back();
+    unit = last == 'k' ? 1'000 : last == 'M' ? 1'000'000 : last == 'G' ? 1'000'000'000 : 1;
+    if (unit > 1) text.remove_suffix(1);
+  }
+  return Number(text, bytes) && bytes >= 0 && bytes <= 1'000'000'000'000 / unit && (bytes *= unit, true);
+}
 
 // A file or folder name: any text but the empty one.
 bool Name(std::string_view text, std::string& name) {
@@ -179,6 +195,28 @@ const OptionRow kOptionRows[] = {
        o.Size = size;
        return true;
      }},
+    {"quality", true,
+     [](std::string_view v, CaptureOptions& o) {
+       int quality = 0;
+       if (!Number(v, quality)) return false;
+       o.Quality = quality;
+       return true;
+     }},
+    {"max-bytes", true,
+     [](std::string_view v, CaptureOptions& o) {
+       int64_t bytes = 0;
+       if (!Bytes(v, bytes)) return false;
+       o.MaxBytes = bytes;
+       return true;
+     }},
+    {"from", true, [](std::string_view v, CaptureOptions& o) { return Moment(v, o.FromMs); }},
+    {"to", true,
+     [](std::string_view v, CaptureOptions& o) {
+       int64_t ms = 0;
+       if (!Moment(v, ms)) return false;
+       o.ToMs = ms;
+       return true;
+     }},
     {"max-ms", true, [](std::string_view v, CaptureOptions& o) { return Moment(v, o.MaxMs); }},
 };
 
@@ -217,7 +255,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
                            kFirstRow + int(longOptions.size())});
   longOptions.push_back({});
 
-  bool maxMsGiven = false;
+  bool maxMsGiven = false, fromGiven = false;
   optind = 0;  // a fresh scan, also when called again
   opterr = 0;  // the errors below are ours, one line each
   for (;;) {
@@ -231,11 +269,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         return false;
       }
       options.ProgramArgs.assign(words.begin() + optind, words.end());
-      if (options.VideoPath.empty() && (options.Fps || options.Size)) {
-        error = "--fps and --size are for --video";
+      if (options.VideoPath.empty() && (options.Fps || options.Size || options.Quality || options.MaxBytes ||
+                                        fromGiven || options.ToMs)) {
+        error = "--fps, --size, --quality, --max-bytes, --from and --to are for --video";
         return false;
       }
-      if (!options.VideoPath.empty() && !maxMsGiven) options.MaxMs = VideoMaxMs(options);
+      if (!options.VideoPath.empty() && !maxMsGiven) options.MaxMs = std::max(VideoMaxMs(options), options.ToMs.value_or(0));
       return true;
     }
     if (value == ':') {
@@ -254,6 +293,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     if (value == 'h') value = kFirstRow + kHelpRow;
     const OptionRow& row = kOptionRows[value - kFirstRow];
     maxMsGiven |= std::string_view(row.Name) == "max-ms";
+    fromGiven |= std::string_view(row.Name) == "from";
     const std::string_view text = optarg ? std::string_view(optarg) : std::string_view();
     if (!row.Apply(text, options)) {
       error = std::string("bad value for --") + row.Name + ": " + ShownValue(text);

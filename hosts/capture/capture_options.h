@@ -33,6 +33,10 @@ struct CaptureOptions {
   std::string VideoPath;
   std::optional<int> Fps;  // unset: the kind of video's own default
   std::optional<std::pair<int, int>> Size;  // unset: the default size
+  std::optional<int> Quality;               // unset: the default quality
+  std::optional<int64_t> MaxBytes;          // unset: no limit
+  int64_t FromMs = 0;                       // the video's clip of the run
+  std::optional<int64_t> ToMs;              // unset: to the end
   int64_t MaxMs = 3'600'000;
   std::vector<std::string> ProgramArgs;
   bool Help = false;     // -h, --help: the usage on standard output instead of a run

@@ -1,7 +1,10 @@
 #include "hosts/recorder/video_encoder.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
+
+#include "hosts/recorder/video_fit.h"
 
 namespace wxowl {
 
@@ -55,7 +58,15 @@ bool VideoEncoder::Open(OutputFile file, const VideoSettings& settings, int samp
 bool VideoEncoder::Start(OutputFile file, VideoKind kind, const VideoSettings& settings, int sampleRate,
                          std::string& error) {
   settings_ = settings;
+  kind_ = kind;
+  frames_ = 0;
   file_ = std::move(file);
+  // The record beside the video, under a hidden name of its own.
+  if (settings.MaxBytes && !record_.Open(file_.Path(), error)) {
+    error = "cannot write " + file_.Path() + ": " + error;
+    Abandon();
+    return false;
+  }
   if (!StartFfmpeg(kind, sampleRate, error)) {
     Abandon();
     return false;
@@ -70,9 +81,10 @@ bool VideoEncoder::StartFfmpeg(VideoKind kind, int sampleRate, std::string& erro
   stalled_ = -1;
   auto ffmpeg = std::make_unique<ChildProcess>();
   const std::vector<int> inputs = sound_ ? std::vector{0, 3} : std::vector{0};
-  const std::vector<std::string> args =
-      FfmpegArguments(kind, settings_, sampleRate, OutputFile::NameForChild(kFileDescriptor));
-  if (!ffmpeg->Start(args, inputs, error, ChildProcess::GivenDescriptor{file_.Descriptor(), kFileDescriptor})) {
+  OutputFile& target = settings_.MaxBytes ? record_ : file_;
+  const std::vector<std::string> args = FfmpegArguments(settings_.MaxBytes ? VideoKind::Mkv : kind, settings_,
+                                                        sampleRate, sound_, OutputFile::NameForChild(kFileDescriptor));
+  if (!ffmpeg->Start(args, inputs, error, {{target.Descriptor(), kFileDescriptor}})) {
     error = "cannot start ffmpeg: " + error;
     return false;
   }
@@ -143,6 +155,7 @@ bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
     lock.lock();
   }
   queue_.push_back(std::move(frame));
+  ++frames_;
   changed_.notify_all();
   return true;
 }
@@ -222,11 +235,61 @@ bool VideoEncoder::Finish(std::string& error) {
     return false;
   }
   const std::optional<int> status = EndFfmpeg();
-  const bool made = status == 0 && !failed_;
+  bool made = status == 0 && !failed_;
   if (!made) error = WhyFfmpegFailed(status);
+  if (made && settings_.MaxBytes) made = Fit(error);
   const bool placed = made && file_.Commit(error);
   Abandon();
   return placed;
+}
+
+bool VideoEncoder::Fit(std::string& error) {
+  // Enough encodings for a rate control that overshoots again and again, or a picture's steps.
+  constexpr int kMostEncodings = 8;
+  const double seconds = double(frames_) / settings_.Fps;
+  const int64_t limit = *settings_.MaxBytes;
+  constexpr double kWellUnder = 0.85;
+  std::optional<FitStep> step = FirstFitStep(kind_, settings_, seconds);
+  uint64_t bytes = 0;
+  bool raised = false;
+  std::optional<FitStep> fitted;
+  for (int encodings = 0; step && encodings < kMostEncodings; ++encodings) {
+    // The record is read by its descriptor's name: whatever its hidden name holds by now, ffmpeg
+    // reads the file recorded.
+    ffmpeg_ = std::make_unique<ChildProcess>();
+    const std::vector<std::string> args = FitArguments(kind_, *step, OutputFile::NameForChild(kRecordDescriptor),
+                                                       OutputFile::NameForChild(kFileDescriptor));
+    if (!ffmpeg_->Start(args, {}, error,
+                        {{file_.Descriptor(), kFileDescriptor}, {record_.Descriptor(), kRecordDescriptor}})) {
+      error = "cannot start ffmpeg: " + error;
+      return false;
+    }
+    std::optional<int> status = AwaitEnd();
+    if (!status) ffmpeg_->Kill();
+    const int ended = ffmpeg_->Wait();
+    if (status) status = ended;
+    if (status != 0) {
+      error = WhyFfmpegFailed(status);
+      return false;
+    }
+    bytes = file_.StoredSize();
+    if (bytes <= uint64_t(limit)) {
+      // A bit rate may come out well under the limit too: then it is aimed higher once, and
+      // if that goes over, the encoding that fitted is made again (the encoders repeat exactly).
+      if (step->Codec.VideoBitRate == 0 || raised || double(bytes) >= kWellUnder * double(limit)) return true;
+      raised = true;
+      fitted = step;
+    } else if (fitted) {
+      step = std::exchange(fitted, std::nullopt);
+      continue;
+    }
+    step = NextFitStep(kind_, settings_, *step, bytes, seconds);
+  }
+  error = "the video does not fit in " + std::to_string(limit) + " bytes: " +
+          (bytes ? "made as small as it goes, it took " + std::to_string(bytes)
+                 : "its " + Seconds(std::chrono::milliseconds(frames_ * 1000 / settings_.Fps)) + " take at least " +
+                       std::to_string(int64_t(seconds * kLeastBytesPerSecond / 0.95)));
+  return false;
 }
 
 void VideoEncoder::Abandon() {
@@ -235,6 +298,7 @@ void VideoEncoder::Abandon() {
   StopWriter();
   if (ffmpeg_) ffmpeg_->Wait();
   file_.Abandon();
+  record_.Abandon();
   ffmpeg_.reset();
 }
 

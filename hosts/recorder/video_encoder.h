@@ -7,7 +7,9 @@
 //
 // ffmpeg writes into an OutputFile, a hidden file in the same folder handed to it as an open
 // descriptor, put in place under NAME at the end; a run that fails or is abandoned removes it,
-// so NAME never holds half a video, and no link at either name redirects it.
+// so NAME never holds half a video, and no link at either name redirects it. For a size limit
+// ffmpeg first records the video without loss into a second hidden file, and the video is then
+// encoded from that record until it fits (hosts/recorder/video_fit.h).
 //
 // ffmpeg is watched: when it takes nothing of a frame or of the sound for a while, or does not
 // end soon after both streams have, it has stopped answering; it is ended, and so is the video.
@@ -68,9 +70,9 @@ class VideoEncoder {
 
  private:
   // ffmpeg's inputs: the frames on its standard input, the sound on its descriptor 3; the file
-  // it writes is its descriptor 4.
+  // it writes is its descriptor 4, the record it reads for a size limit its descriptor 5.
   static constexpr size_t kFrames = 0, kSound = 1;
-  static constexpr int kFileDescriptor = 4;
+  static constexpr int kFileDescriptor = 4, kRecordDescriptor = 5;
 
   // The steps of Open, once the request is one that can be made.
   bool Start(OutputFile file, VideoKind kind, const VideoSettings& settings, int sampleRate, std::string& error);
@@ -86,11 +88,16 @@ class VideoEncoder {
   // AwaitEnd is the wait, as long as ffmpeg works.
   std::optional<int> EndFfmpeg();
   std::optional<int> AwaitEnd();
+  // For a size limit: the video encoded from the record until it fits; false with a reason.
+  bool Fit(std::string& error);
   std::string WhyFfmpegFailed(std::optional<int> status) const;
 
   FfmpegPatience patience_;
   VideoSettings settings_;
+  VideoKind kind_ = VideoKind::Mp4;
   OutputFile file_;
+  OutputFile record_;  // for a size limit: the video without loss
+  int64_t frames_ = 0;
   bool sound_ = false;
   std::unique_ptr<ChildProcess> ffmpeg_;
   std::atomic<bool> failed_{false};

@@ -25,21 +25,29 @@ void VideoRecorder::Prepare(const VideoSettings& settings) {
   pcm_.resize(block_.size());
 }
 
+void VideoRecorder::StartAt(int64_t ns) {
+  startNs_ = ns;
+  startSample_ = int64_t(std::ceil(SampleAt(ns)));
+}
+
 int64_t VideoRecorder::FrameNs(int64_t frame) const {
   // Frame k stands for the moment k / fps seconds in, rounded up to a whole nanosecond.
   const int64_t fps = encoder_.Settings().Fps;
-  return (frame * 1'000'000'000 + fps - 1) / fps;
+  return startNs_ + (frame * 1'000'000'000 + fps - 1) / fps;
 }
 
 int64_t VideoRecorder::SamplesFor(int64_t frames) const {
-  return frames * SpeakerEngine::kSampleRate / encoder_.Settings().Fps;
+  return startSample_ + frames * SpeakerEngine::kSampleRate / encoder_.Settings().Fps;
 }
 
 bool VideoRecorder::RenderSoundTo(int64_t sample) {
   while (engine_.Position() < sample) {
-    const int n = int(std::min<int64_t>(int64_t(block_.size()), sample - engine_.Position()));
+    // Before the start the speaker is followed, not recorded.
+    const bool before = engine_.Position() < startSample_;
+    const int64_t end = before ? std::min(sample, startSample_) : sample;
+    const int n = int(std::min<int64_t>(int64_t(block_.size()), end - engine_.Position()));
     engine_.Render(block_.data(), n);
-    if (!encoder_.HasSound()) continue;
+    if (!encoder_.HasSound() || before) continue;
     ToPcm16(block_.data(), pcm_.data(), n);
     if (!encoder_.WriteSamples(pcm_.data(), size_t(n))) return ok_ = false;
   }

@@ -31,6 +31,9 @@ class VideoRecorder {
   bool Open(const std::string& path, const VideoSettings& settings, std::string& error);
   // The same for a file opened already (a numbered name taken for it); given up on a failure.
   bool Open(OutputFile file, const VideoSettings& settings, std::string& error);
+  // The recording begins at `ns` (before the first AdvanceTo): frame 0 shows that moment, and
+  // the sound is heard from there on. Times are the caller's, from the speaker's start.
+  void StartAt(int64_t ns);
   // A speaker change at `ns`, hz 0 for off; in time order.
   void SetTone(int64_t ns, uint16_t hz);
   // Time has come to `ns`, and no speaker change before it is still to come: writes every
@@ -54,6 +57,7 @@ class VideoRecorder {
   std::vector<float> block_;
   std::vector<int16_t> pcm_;
   int64_t frames_ = 0;
+  int64_t startNs_ = 0, startSample_ = 0;
   bool ok_ = true;
 };
 

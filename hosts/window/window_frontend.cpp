@@ -104,14 +104,19 @@ class WindowFrontEnd {
   static constexpr auto kEndWatch = std::chrono::milliseconds(5);
   static constexpr auto kServerWait = std::chrono::milliseconds(30);
 
-  // The title tells what the show waits for.
+  // The title tells what the show waits for, and while they last that it records and that
+  // it is muted.
   void ShowState() {
-    const std::string_view title = ended_                  ? "WX-OWL - ended, press a key or close"
-                                   : waitingForKey_.load() ? "WX-OWL - press a key"
-                                                           : "WX-OWL";
+    std::string title = "WX-OWL";
+    if (recording_->Recording()) title += " - recording " + recording_->Path();
+    if (muted_) title += " - muted";
+    if (ended_)
+      title += " - ended, press a key or close";
+    else if (waitingForKey_.load())
+      title += " - press a key";
     if (title == title_) return;
-    title_ = title;
-    SDL_SetWindowTitle(window_, title.data());
+    title_ = std::move(title);
+    SDL_SetWindowTitle(window_, title_.c_str());
   }
 
   void Handle(const SDL_Event& event) {
@@ -152,6 +157,7 @@ class WindowFrontEnd {
     if (ctrl && key.sym == SDLK_F8) {
       muted_ = !muted_;
       session_.Mute(muted_);
+      ShowState();
       return;
     }
     const std::optional<BiosKey> bios = ToBiosKey(key.sym, mod);
@@ -173,7 +179,7 @@ class WindowFrontEnd {
     const double now = session_.Program().ClockMs();
     if (recording_->Recording()) {
       recording_->Stop(now);
-      SDL_SetWindowTitle(window_, "WX-OWL");
+      ShowState();
       return;
     }
     std::string why;
@@ -182,7 +188,7 @@ class WindowFrontEnd {
       return;
     }
     recording_->Frame(presenter_.Snapshot(), true, now);
-    SDL_SetWindowTitle(window_, ("WX-OWL - recording " + recording_->Path()).c_str());
+    ShowState();
   }
 
   SDL_Window* window_;
@@ -196,7 +202,7 @@ class WindowFrontEnd {
   std::atomic<bool> waitingForKey_{false};
   RealTimeSession session_;
   bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
-  std::string_view title_ = "WX-OWL";
+  std::string title_ = "WX-OWL";
 };
 
 // The 32-pixel icon drawn for its size (tools/make_icon.cpp), for the title bar and the task list.

@@ -175,16 +175,21 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector<int>& inputs, std::string& error,
-                         std::optional<GivenDescriptor> given) {
+                         const std::vector<GivenDescriptor>& given) {
   State& s = *state_;
-  int above = std::max(10, inputs.empty() ? 0 : *std::max_element(inputs.begin(), inputs.end()) + 1);
-  if (given) above = std::max(above, given->As + 1);
+  int above = 10;
+  for (const int input : inputs) above = std::max(above, input + 1);
+  for (const GivenDescriptor& each : given) above = std::max(above, each.As + 1);
   std::vector<int> readEnds;
   s.Errors = HighTempFile(above);
-  // The given descriptor, copied clear of every number the child's descriptors are given, so
-  // that no dup2 below lands on it before it is passed on.
-  int high = given ? fcntl(given->Descriptor, F_DUPFD_CLOEXEC, above) : -1;
-  bool ready = s.Errors >= 0 && (!given || high >= 0);
+  // The given descriptors, copied clear of every number the child's descriptors are given, so
+  // that no dup2 below lands on one before it is passed on.
+  std::vector<int> highs;
+  bool ready = s.Errors >= 0;
+  for (size_t i = 0; ready && i < given.size(); ++i) {
+    highs.push_back(fcntl(given[i].Descriptor, F_DUPFD_CLOEXEC, above));
+    ready = highs.back() >= 0;
+  }
   for (size_t i = 0; ready && i < inputs.size(); ++i) {
     int readEnd = -1, writeEnd = -1;
     ready = HighPipe(above, readEnd, writeEnd);
@@ -199,7 +204,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (size_t i = 0; i < inputs.size(); ++i) posix_spawn_file_actions_adddup2(&actions, readEnds[i], inputs[i]);
-    if (given) posix_spawn_file_actions_adddup2(&actions, high, given->As);
+    for (size_t i = 0; i < given.size(); ++i) posix_spawn_file_actions_adddup2(&actions, highs[i], given[i].As);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, s.Errors, 2);
     // Signals as a fresh program has them, but for those ignored here (SIGXFSZ, so that a file
@@ -225,7 +230,7 @@ bool ChildProcess::Start(const std::vector<std::string>& args, const std::vector
     }
   }
   for (int& fd : readEnds) CloseFd(fd);
-  CloseFd(high);
+  for (int& fd : highs) CloseFd(fd);
   if (s.Pid > 0) return true;
   for (int& fd : s.Inputs) CloseFd(fd);
   CloseFd(s.Errors);

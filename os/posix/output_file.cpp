@@ -315,6 +315,11 @@ bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size) {
   return true;
 }
 
+uint64_t OutputFile::StoredSize() const {
+  struct stat st {};
+  return descriptor_ >= 0 && ::fstat(descriptor_, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
 std::string OutputFile::NameForChild(int childDescriptor) { return "/dev/fd/" + std::to_string(childDescriptor); }
 
 bool OutputFile::Commit(std::string& error) {
