@@ -57,10 +57,11 @@ run() {  # kind, extra arguments...
   end=$(date +%s.%N)
   if [[ "$file" == *.webp ]]; then
     length=$(identify -format '%T\n' "$file" | awk '{s += $1} END {print s / 100}')
-    size=$(identify -format '%wx%h\n' "$file" | head -1)
+    size="$(identify -format '%wx%h\n' "$file" | head -1) (its rate not stored)"
   else
     length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
     size=$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=s=x:p=0 "$file")
+    size="$size, $(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 "$file" | awk -F/ '{print $1 / $2}') fps"
   fi
   local like="lossless"
   [ "$kind" = mkv ] || like=$(likeness "$file")
