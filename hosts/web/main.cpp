@@ -69,11 +69,12 @@ EMSCRIPTEN_KEEPALIVE bool wxowl_key(int flags) {
   return true;
 }
 
-// Takes the picture; true when it changed. Then the pointer and the size of its RGBA bytes.
+// Takes the picture; true when it changed. Then the picture (WebHost::Picture: width,
+// height, indexed, the two counts, the dots and the palette, seven 32-bit words) and, for a
+// page that draws RGBA, its dots as RGBA bytes.
 EMSCRIPTEN_KEEPALIVE bool wxowl_frame(double pageMs) { return host && host->Frame(pageMs); }
-EMSCRIPTEN_KEEPALIVE const uint8_t* wxowl_pixels() { return host->Pixels(); }
-EMSCRIPTEN_KEEPALIVE int wxowl_width() { return host->Width(); }
-EMSCRIPTEN_KEEPALIVE int wxowl_height() { return host->Height(); }
+EMSCRIPTEN_KEEPALIVE const WebHost::Picture* wxowl_picture() { return &host->Shown(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* wxowl_rgba() { return host->Rgba(); }
 
 // The picture's 4:3 box in a canvas of this size, as the window places it: X, Y, W, H.
 EMSCRIPTEN_KEEPALIVE const int* wxowl_fit(int width, int height, int sourceWidth) {

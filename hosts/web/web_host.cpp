@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "display/vga_timing.h"
 #include "hosts/web/web_page.h"
@@ -15,6 +17,9 @@ namespace {
 // Sound goes to the page in blocks of this many samples (about 11 ms).
 constexpr int kSoundBlock = 512;
 
+// 0x00RRGGBB to the bytes R, G, B, 255 that a canvas and a texture take.
+uint32_t ToRgba(uint32_t p) { return 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF); }
+
 }  // namespace
 
 WebHost::WebHost(ProgramEntry entry, DriveC& drive, std::string commandTail)
@@ -22,7 +27,11 @@ WebHost::WebHost(ProgramEntry entry, DriveC& drive, std::string commandTail)
       machine_(*this, video_, drive, std::move(commandTail)),
       startMs_(emscripten_get_now()),
       block_(kSoundBlock),
-      rgba_(size_t(kTextDotsAcross) * kTextDotsDown) {}
+      numbers_(VideoHardware::ShownPixels),
+      palette_(256),
+      rgba_(size_t(kTextDotsAcross) * kTextDotsDown) {
+  picture_.Palette = reinterpret_cast<const uint8_t*>(palette_.data());
+}
 
 int WebHost::Run() {
   int status = 0;
@@ -81,14 +90,39 @@ std::string WebHost::Text() const { return ScreenText(video_); }
 bool WebHost::Frame(double pageMs) {
   const uint64_t vgaFrame = VgaFrameAt(int64_t((pageMs - startMs_) * 1e6));
   if (!snapshot_.Take(video_, vgaFrame)) return false;
-  const uint32_t* native = snapshot_.Picture();
-  // 0x00RRGGBB to the bytes R, G, B, 255 that a canvas takes.
-  const size_t n = size_t(snapshot_.Width()) * size_t(snapshot_.Height());
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = native[i];
-    rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+  const PictureSource source = snapshot_.Source();
+  const bool indexed = source.Numbers != nullptr;
+  const bool resized = picture_.Width != snapshot_.Width() || picture_.Indexed != int32_t(indexed);
+  picture_.Width = snapshot_.Width();
+  picture_.Height = snapshot_.Height();
+  picture_.Indexed = indexed;
+  if (!indexed) {
+    // The text mode: its dots, which change with every change of the picture.
+    const size_t n = size_t(picture_.Width) * size_t(picture_.Height);
+    std::transform(source.Dots, source.Dots + n, rgba_.begin(), ToRgba);
+    picture_.Dots = reinterpret_cast<const uint8_t*>(rgba_.data());
+    ++picture_.DotsCount;
+    return true;
+  }
+  picture_.Dots = source.Numbers;
+  if (resized || std::memcmp(numbers_.data(), source.Numbers, numbers_.size()) != 0) {
+    std::memcpy(numbers_.data(), source.Numbers, numbers_.size());
+    ++picture_.DotsCount;
+  }
+  uint32_t colours[256];
+  std::transform(source.Colours, source.Colours + 256, colours, ToRgba);
+  if (resized || !std::equal(colours, colours + 256, palette_.begin())) {
+    std::copy(colours, colours + 256, palette_.begin());
+    ++picture_.PaletteCount;
   }
   return true;
+}
+
+const uint8_t* WebHost::Rgba() {
+  if (picture_.Indexed) {
+    for (size_t i = 0; i < numbers_.size(); ++i) rgba_[i] = palette_[picture_.Dots[i]];
+  }
+  return reinterpret_cast<const uint8_t*>(rgba_.data());
 }
 
 }  // namespace wxowl

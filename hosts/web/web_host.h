@@ -33,10 +33,20 @@ class WebHost final : private MachineHost {
   static constexpr int kStopped = -1;
   // Takes the adapter's picture at page time `pageMs`; true when it differs from the last.
   bool Frame(double pageMs);
-  // The last picture as RGBA bytes, Width() x Height().
-  const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(rgba_.data()); }
-  int Width() const { return snapshot_.Width(); }
-  int Height() const { return snapshot_.Height(); }
+  // The last picture taken, for the page to draw: its dots change less often than a frame
+  // (the show animates its colour registers), so each part has a count that moves when it
+  // changes, and the page copies only what moved.
+  struct Picture {
+    int32_t Width = 0, Height = 0;
+    int32_t Indexed = 0;         // the graphics mode: Dots are colour numbers, one byte a dot
+    uint32_t DotsCount = 0;      // moves when Dots change
+    uint32_t PaletteCount = 0;   // moves when Palette changes (the graphics mode only)
+    const uint8_t* Dots = nullptr;     // colour numbers, or RGBA bytes in the text mode
+    const uint8_t* Palette = nullptr;  // the 256 colours as RGBA bytes
+  };
+  const Picture& Shown() const { return picture_; }
+  // The last picture as RGBA bytes, Width() x Height(), in either mode.
+  const uint8_t* Rgba();
   // Renders the speaker up to the present and hands the page every whole block.
   void PumpSound();
   // What the text page shows, as text (ScreenText).
@@ -59,7 +69,10 @@ class WebHost final : private MachineHost {
   SpeakerEngine engine_;
   std::vector<float> block_;
   ScreenSnapshot snapshot_;
-  std::vector<uint32_t> rgba_;
+  Picture picture_;
+  std::vector<uint8_t> numbers_;   // the colour numbers as of the last change of DotsCount
+  std::vector<uint32_t> palette_;  // Palette's bytes
+  std::vector<uint32_t> rgba_;     // the dots as RGBA
   std::string failureLine_;
   bool stopped_ = false;
 };

@@ -43,7 +43,7 @@ class Browser {
   static async launch(extraArgs = []) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wxowl-chromium-'));
     const args = ['--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
-      '--no-default-browser-check', '--disable-gpu', '--mute-audio', '--window-size=1024,900', ...extraArgs];
+      '--no-default-browser-check', '--disable-gpu', '--enable-unsafe-swiftshader', '--mute-audio', '--window-size=1024,900', ...extraArgs];
     // The sandbox needs user namespaces that root cannot have.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     const child = spawn(process.env.WXOWL_CHROMIUM || '/usr/bin/chromium', args,
