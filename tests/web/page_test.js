@@ -1,7 +1,8 @@
 // The site in headless Chromium: the start gate, what a person sees in the static stretch and
 // after a key or a tap, on a desktop and on a phone; run again; SKEW from the query string and
 // its report as text; Ctrl+C as Ctrl-Break; the controls by keyboard; a second visit with no
-// network; browser APIs that hang or fail; and nothing thrown or logged as an error anywhere.
+// network; browser APIs that hang or fail; the picture drawn sharp, the same through WebGL and
+// the 2D canvas; and nothing thrown or logged as an error anywhere.
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -81,6 +82,85 @@ async function assertWholePicture(page) {
     `the picture ${JSON.stringify(b)} lies in the viewport`);
   assert.ok(Math.abs(b.width / b.height - 4 / 3) < 0.01, 'the picture is 4:3');
 }
+
+// The picture as the page last took it (the host's Picture), each dot as 0xRRGGBB.
+const TAKEN = `(() => {
+  const at = Module._wxowl_picture() >> 2;
+  const [width, height, indexed, , , dots, palette] = HEAPU32.subarray(at, at + 7);
+  const colour = (i) => HEAPU8[i] << 16 | HEAPU8[i + 1] << 8 | HEAPU8[i + 2];
+  const rgb = [];
+  for (let i = 0; i < width * height; ++i) rgb.push(indexed ? colour(palette + 4 * HEAPU8[dots + i]) : colour(dots + 4 * i));
+  return {width, height, indexed, rgb};
+})()`;
+
+// Where a pixel of the box takes its colour from, on one axis: the graphics mode's dot under
+// the pixel's middle, and how near that middle lies to the dot's edge (0.5: its middle); the
+// text mode's sharp bilinear, the enlarged dots (by whole numbers, k) either side of the
+// pixel's middle and the share of the second.
+function nearest(x, dots, size) {
+  const t = (x + 0.5) * dots / size;
+  return {dot: Math.floor(t), margin: Math.min(t % 1, 1 - t % 1)};
+}
+function sharpBilinear(x, dots, size) {
+  const k = Math.ceil(size / dots), t = (x + 0.5) * dots * k / size - 0.5;
+  const i = Math.floor(t), clamp = (v) => Math.min(Math.max(v, 0), dots * k - 1);
+  return {a: Math.floor(clamp(i) / k), b: Math.floor(clamp(i + 1) / k), f: t - i};
+}
+
+// Compares the screenshot of the box with the picture taken: in the graphics mode every pixel
+// is a dot's own colour, the one under its middle wherever that lies clear of the dot's edge
+// (by more than float rounding), else a neighbour's; in the text mode a pixel within one
+// enlarged dot is that dot's colour, one across an edge a blend of the dots either side (the
+// 2D canvas's filter rounds its weights coarsely). Gives the number of pixels that had to be
+// a dot's own colour.
+function assertDrawn(shot, taken, what) {
+  const rgbAt = (i) => [shot.pixels[4 * i], shot.pixels[4 * i + 1], shot.pixels[4 * i + 2]];
+  const split = (c) => [c >> 16 & 255, c >> 8 & 255, c & 255];
+  const dot = (dx, dy) => split(taken.rgb[dy * taken.width + dx]);
+  let exact = 0;
+  for (let y = 0; y < shot.height; ++y)
+    for (let x = 0; x < shot.width; ++x) {
+      const got = rgbAt(y * shot.width + x);
+      const where = `${what}: pixel ${x},${y} of ${shot.width}x${shot.height}`;
+      if (taken.indexed) {
+        const nx = nearest(x, taken.width, shot.width), ny = nearest(y, taken.height, shot.height);
+        if (nx.margin > 0.01 && ny.margin > 0.01) {
+          assert.deepStrictEqual(got, dot(nx.dot, ny.dot), where);
+          ++exact;
+        } else {
+          const near = [];
+          for (const ex of [-1, 0, 1]) for (const ey of [-1, 0, 1]) {
+            const dx = Math.min(Math.max(nx.dot + ex, 0), taken.width - 1), dy = Math.min(Math.max(ny.dot + ey, 0), taken.height - 1);
+            near.push(dot(dx, dy).join());
+          }
+          assert.ok(near.includes(got.join()), `${where}: ${got} is a neighbouring dot's colour, unblended`);
+        }
+        continue;
+      }
+      const bx = sharpBilinear(x, taken.width, shot.width), by = sharpBilinear(y, taken.height, shot.height);
+      const sides = [dot(bx.a, by.a), dot(bx.b, by.a), dot(bx.a, by.b), dot(bx.b, by.b)];
+      if ((bx.a === bx.b || bx.f === 0) && (by.a === by.b || by.f === 0)) {
+        assert.deepStrictEqual(got, sides[0], where);
+        ++exact;
+      } else {
+        const within = got.every((v, k) => v >= Math.min(...sides.map((c) => c[k])) - 2 && v <= Math.max(...sides.map((c) => c[k])) + 2);
+        assert.ok(within, `${where}: ${got} is a blend of ${sides.map((c) => c.join()).join(' ')}`);
+      }
+    }
+  return exact;
+}
+
+// WebGL as a graphics card gives it (here SwiftShader, which the page would not take for
+// drawing if the browser said so), and a browser without WebGL.
+const PAINTERS = [
+  ['webgl', `{ const get = WebGLRenderingContext.prototype.getExtension;
+     WebGLRenderingContext.prototype.getExtension = function (name) { return name === 'WEBGL_debug_renderer_info' ? null : get.call(this, name); }; }`],
+  ['2d', `{ const get = HTMLCanvasElement.prototype.getContext;
+     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return /webgl/.test(kind) ? null : get.call(this, kind, ...rest); }; }`],
+];
+// A picture of whole numbers of pixels a dot (5 x 6 in the graphics mode, 720 x 400 text
+// dots at 2 x 2.7), and an odd one (2.93 x 3.51; 1.30 x 1.76).
+const SIZES = [[1600, 1200], [937, 703]];
 
 describe('the page', {concurrency: true}, () => {
   test('a phone: the gate and its warning, a tap starts the show, a tap moves it on, to its end', async () => {
@@ -258,6 +338,29 @@ describe('the page', {concurrency: true}, () => {
       assert.match(await text(page), /Drive C: \d+ megabytes of files[^]*DeOptimization complete\./);
       assertClean(page);
     });
+
+  for (const [painter, stub] of PAINTERS)
+    for (const [width, height] of SIZES)
+      for (const [mode, query] of [['the graphics mode', ''], ['the text mode', '?%2F%3F']])
+        test(`${painter} draws ${mode} sharp at ${width}x${height}, as the 2D canvas and WebGL both do`, async () => {
+          const page = await browser.open(server.url + `index.html${query}#autoplay`, {before: stub});
+          await page.send('Emulation.setDeviceMetricsOverride', {width: width + 40, height: height + 40, deviceScaleFactor: 1, mobile: false});
+          await page.eval(`Object.assign(document.getElementById('stage').style,
+            {position: 'fixed', left: '0', top: '0', margin: '0', width: '${width}px', height: '${height}px', aspectRatio: 'auto'})`);
+          assert.strictEqual(await page.eval('document.getElementById("screen").dataset.painter'), painter);
+          await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
+          await page.waitFor(`Module._wxowl_picture() && HEAPU32[(Module._wxowl_picture() >> 2) + 2] === ${query ? 0 : 1}`, 10000, mode);
+          await sleep(500);
+          // No more frames: the canvas keeps the picture last taken, which the page still holds.
+          await page.eval('window.requestAnimationFrame = () => 0');
+          await sleep(300);
+          const taken = await page.eval(TAKEN);
+          const s = await page.shot('#screen');
+          fs.writeFileSync(path.join(shots, `picture-${painter}-${width}x${height}${query ? '-text' : ''}.png`), s.png);
+          const exact = assertDrawn(s, taken, `${painter}, ${mode}`);
+          assert.ok(exact > (query ? 0.2 : 0.5) * s.width * s.height, `${exact} of ${s.width * s.height} pixels a dot's own colour`);
+          assert.deepStrictEqual(page.errors.filter((e) => !/GL Driver Message \(OpenGL, Performance/.test(e)), [], 'the page threw or logged errors');
+        });
 
   const SHOW_APIS = [
     ['no sound and no full screen: both throw',
