@@ -27,10 +27,12 @@
   }
 
   // The program's one wait at a time. Its wake runs once: when the wait is over, or sooner
-  // when a run that starts over cuts it short.
+  // when a run that starts over cuts it short. A wait ends the program's turn, in which it
+  // may have changed the picture.
   let waiting = null;
   let keyWaiter = null;
   function wait(wake) {
+    WxOwl.ran();
     const once = (value) => {
       if (waiting !== once) return;
       waiting = null;
@@ -142,6 +144,7 @@
 
   function ended(exitStatus, failureLine) {
     running = false;
+    WxOwl.ran();
     if (restarting) {
       restarting = false;
       run();

@@ -250,34 +250,34 @@
     if (WxOwl.firstFrameMs === null) WxOwl.firstFrameMs = performance.now();
   }
 
-  // While the picture changes it is taken at every refresh of the display. After a few
-  // refreshes without a change (a screen that stands still, a blinking cursor) it is looked
-  // at 70 times a second by a timer instead, which spares the browser frames drawn for nothing.
-  const IDLE_FRAMES = 4;
+  // The program changes the picture only when it runs: after each of its turns the picture
+  // is taken at the next refresh of the display. What changes by itself (a blinking cursor),
+  // a stage that changed size and the text that settles are looked at 70 times a second by
+  // a timer while the program is still, so that a still screen costs no frames.
   const LOOK_MS = 1000 / 70;
-  let unchanged = 0;
+  const STILL_MS = 100;  // the program has not run for this long
+  let asked = false;     // a frame is asked for
+  let ranAt = -Infinity;
+  function ran() {
+    ranAt = performance.now();
+    if (asked) return;
+    asked = true;
+    requestAnimationFrame(frame);
+  }
   function frame(now) {
-    const changed = take(now);
-    if (changed || stale) show();
+    asked = false;
+    if (take(now) || stale) show();
     settleText(now);
-    unchanged = changed ? 0 : unchanged + 1;
-    if (unchanged < IDLE_FRAMES) requestAnimationFrame(frame);
-    else setTimeout(look, LOOK_MS);
   }
   function look() {
+    setTimeout(look, LOOK_MS);
     const now = performance.now();
-    const changed = take(now);
+    if (asked || now - ranAt < STILL_MS) return;
+    if (take(now) || stale) show();
     settleText(now);
-    if (!changed && !stale) {
-      setTimeout(look, LOOK_MS);
-      return;
-    }
-    show();
-    unchanged = 0;
-    requestAnimationFrame(frame);
   }
   function startFrames() {
-    requestAnimationFrame(frame);
+    setTimeout(look, LOOK_MS);
   }
   const resized = () => {
     stale = WxOwl.firstFrameMs !== null;
@@ -327,5 +327,5 @@
     render();
   }
 
-  Object.assign(WxOwl, {startFrames, showText, newRun});
+  Object.assign(WxOwl, {startFrames, ran, showText, newRun});
 })(WxOwl);

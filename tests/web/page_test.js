@@ -351,8 +351,9 @@ describe('the page', {concurrency: true}, () => {
           await page.waitFor('WxOwl.firstFrameMs !== null', 5000, 'the first frame');
           await page.waitFor(`Module._wxowl_picture() && HEAPU32[(Module._wxowl_picture() >> 2) + 2] === ${query ? 0 : 1}`, 10000, mode);
           await sleep(500);
-          // No more frames: the canvas keeps the picture last taken, which the page still holds.
-          await page.eval('window.requestAnimationFrame = () => 0');
+          // No more frames, timers or turns of the program: the canvas keeps the picture last
+          // taken, which the page still holds.
+          await page.eval('window.requestAnimationFrame = window.setTimeout = () => 0');
           await sleep(300);
           const taken = await page.eval(TAKEN);
           const s = await page.shot('#screen');
