@@ -20,13 +20,19 @@ var WxOwl = {firstFrameMs: null};
 
   // Blocks of samples scheduled back to back on the audio clock, LATENCY behind the program.
   // The audio context is made (or resumed) within a tap, click or key, as browsers require.
+  // The speaker is silent most of the show (the program sends no silent blocks): after
+  // REST_MS without sound the context is suspended, which spares the browser's audio threads
+  // their work on silence, and the next block resumes it.
   const LATENCY = 0.04;
   const RATE = 48000;
+  const REST_MS = 1000;
   let audio = null;
   let muted = false;
   function startSound() {
     if (audio) {
       if (audio.ctx.state === 'suspended') attempt(() => audio.ctx.resume());
+      audio.resting = false;
+      audio.playedAt = performance.now();
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -38,10 +44,29 @@ var WxOwl = {firstFrameMs: null};
     if (!gain) return;
     gain.gain.value = muted ? 0 : 1;
     gain.connect(ctx.destination);
-    audio = {ctx, gain, origin: null};
+    audio = {ctx, gain, origin: null, resting: false, waking: false, playedAt: performance.now()};
+    setInterval(rest, REST_MS);
+  }
+  function rest() {
+    if (audio.resting || audio.waking || audio.ctx.state !== 'running' || performance.now() - audio.playedAt < REST_MS) return;
+    audio.resting = true;
+    attempt(() => audio.ctx.suspend());
+  }
+  // A context at rest takes the blocks while it wakes: its clock stood still meanwhile, so
+  // they play in turn from the moment it runs.
+  function wake() {
+    audio.resting = false;
+    audio.waking = true;
+    const woken = () => { audio.waking = false; };
+    const asked = attempt(() => audio.ctx.resume());
+    if (asked && typeof asked.then === 'function') asked.then(woken, woken);
+    else woken();
   }
   function play(samples, at) {
-    if (!audio || audio.ctx.state !== 'running') return;
+    if (!audio) return;
+    audio.playedAt = performance.now();
+    if (audio.resting) wake();
+    else if (!audio.waking && audio.ctx.state !== 'running') return;
     const ctx = audio.ctx;
     let when = audio.origin === null ? -1 : audio.origin + at / RATE;
     // First block, or the program stalled: line the sound up with the program afresh.

@@ -229,6 +229,22 @@ describe('the page', {concurrency: true}, () => {
     assertClean(page);
   });
 
+  test('the sound rests while the speaker is silent and plays again when it sounds', async () => {
+    const page = await browser.open(server.url + 'index.html', {before: `window.contexts = []; window.blocks = 0;
+      window.AudioContext = class extends AudioContext { constructor(...a) { super(...a); contexts.push(this); } };
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...a) { ++blocks; return start.apply(this, a); };`});
+    await page.waitFor('WxOwl.ready', 5000, 'the module');
+    await page.click('#stage');
+    await page.waitFor('contexts.length === 1 && contexts[0].state === "running"', 5000, 'the sound to start with the show');
+    await page.waitFor('contexts[0].state === "suspended"', 5000, 'the sound to rest in the silent static');
+    assert.strictEqual(await page.eval('blocks'), 0, 'no sound so far');
+    await waitForShot(page, glowing, 15000, 'the glow');
+    await page.key('Enter', 'Enter');
+    await page.waitFor('blocks > 100 && contexts[0].state === "running"', 30000, 'the credits\' chirps');
+    assertClean(page);
+  });
+
   test('run again: the show starts over from the static, without a reload, and plays on', async () => {
     const page = await browser.open(server.url + 'index.html#autoplay');
     await waitForShot(page, glowing, 20000, 'the glow');
