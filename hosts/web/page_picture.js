@@ -203,7 +203,8 @@
         const now = `${p.indexed} ${p.dotsCount} ${p.paletteCount} ${box.w} ${box.h}`;
         if (now === drawn) return;
         drawn = now;
-        screen.style.imageRendering = p.indexed ? 'pixelated' : '';
+        const rendering = p.indexed ? 'pixelated' : '';
+        if (screen.style.imageRendering !== rendering) screen.style.imageRendering = rendering;
         if (p.indexed) {
           resize(p.width, p.height);
           put(ctx, p);
