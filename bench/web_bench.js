@@ -1,17 +1,20 @@
 // The site's weight, the time from the gesture at the start gate to the first frame, and the
-// browser's CPU during the glow and over a whole show, in headless Chromium; then the same
-// for js-dos playing the emulator yardstick's palette cycling (web_jsdos.js), unless
-// WXOWL_NO_JSDOS is set. Run: node bench/web_bench.js [SITE] (after tools/build_web.sh).
+// browser's CPU over a whole show, in headless Chromium; then, in ROUNDS rounds, the CPU of
+// all the browser's processes during 10 s of the glow, as the page draws it and through WebGL
+// (which this browser gives only in software), and while js-dos plays the emulator
+// yardstick's palette cycling (web_jsdos.js) in the same browser, unless WXOWL_NO_JSDOS is
+// set. Run: node bench/web_bench.js [SITE] (after tools/build_web.sh); WXOWL_ROUNDS=N.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {Browser, serve} = require('../tests/web/browser.js');
-const {jsdos} = require('./web_jsdos.js');
+const {jsdosSite, openJsdos} = require('./web_jsdos.js');
 
 const site = path.resolve(process.argv[2] || path.join(__dirname, '../build-web/site'));
 const LOADS = 7;
 const GLOW_S = 10;  // how long the glow is measured, with no key
+const ROUNDS = Number(process.env.WXOWL_ROUNDS || 3);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -52,24 +55,48 @@ function cpuByKind(before, after) {
   return byKind;
 }
 
-// What the browser spent over `wall` seconds between two readings of cpu() and mainThread().
+// What the browser spent over `wall` seconds between two readings of cpu() and mainThread();
+// gives the CPU of all its processes together, in % of a core.
 function printCpu(what, wall, cpuBefore, cpuAfter, mainBefore, mainAfter) {
-  console.log(`${what} (${wall.toFixed(1)} s):`);
-  for (const [kind, s] of Object.entries(cpuByKind(cpuBefore, cpuAfter)))
+  const byKind = Object.entries(cpuByKind(cpuBefore, cpuAfter));
+  const total = 100 * byKind.reduce((sum, [, s]) => sum + s, 0) / wall;
+  console.log(`${what} (${wall.toFixed(1)} s): all processes ${total.toFixed(1)}% of a core`);
+  for (const [kind, s] of byKind)
     if (s >= 0.005) console.log(`  CPU of the ${kind} process: ${s.toFixed(2)} s, ${(100 * s / wall).toFixed(1)}% of a core`);
   const task = mainAfter.task - mainBefore.task, script = mainAfter.script - mainBefore.script;
   console.log(`  the page's main thread busy ${task.toFixed(2)} s (${(100 * task / wall).toFixed(1)}%), ` +
     `of it script and WebAssembly ${script.toFixed(2)} s (${(100 * script / wall).toFixed(1)}%)`);
+  return total;
 }
 
-// The browser's CPU over the next GLOW_S seconds, with `page` in front.
+// The browser's CPU over the next GLOW_S seconds, with `page` in front; gives all its
+// processes' together.
 async function measure(browser, page, what) {
   await page.send('Performance.enable');
   const cpuBefore = await cpu(browser), mainBefore = await mainThread(page);
   const t0 = Date.now();
   await sleep(GLOW_S * 1000);
-  printCpu(what, (Date.now() - t0) / 1000, cpuBefore, await cpu(browser), mainBefore, await mainThread(page));
+  return printCpu(what, (Date.now() - t0) / 1000, cpuBefore, await cpu(browser), mainBefore, await mainThread(page));
 }
+
+// The page's glow after a click on the start gate (so with the sound on, as a person starts
+// it), drawn as the page chooses, or through the WebGL that this browser gives (SwiftShader,
+// in software) when `webgl`: the page would not take it if the browser named its renderer,
+// so the name is kept from it.
+const NAMELESS_WEBGL = `{ const get = WebGLRenderingContext.prototype.getExtension;
+  WebGLRenderingContext.prototype.getExtension = function (name) { return name === 'WEBGL_debug_renderer_info' ? null : get.call(this, name); }; }`;
+async function glow(browser, server, webgl) {
+  const page = await browser.open(server.url + 'index.html', {before: webgl ? NAMELESS_WEBGL : null});
+  await page.waitFor('WxOwl.ready', 5000, 'the module');
+  await page.click('#stage');
+  const painter = await page.eval('document.getElementById("screen").dataset.painter');
+  while (!await glowing(page)) await sleep(100);
+  const total = await measure(browser, page, `the glow, no key, drawn by ${painter}`);
+  await page.send('Page.close');
+  return total;
+}
+
+const spread = (xs) => `${Math.min(...xs).toFixed(1)}/${median(xs).toFixed(1)}/${Math.max(...xs).toFixed(1)}`;
 
 // True when the glow's green has come into the face (the middle of the picture).
 async function glowing(page) {
@@ -121,7 +148,7 @@ async function main() {
     await page.click('#stage');
     while (!await glowing(page)) await sleep(100);
     const tGlow = Date.now();
-    await measure(browser, page, 'the glow, no key');
+    await measure(browser, page, 'the glow in the whole show, no key');
     await page.key('Space', ' ');
     const tKey = Date.now();
     await page.waitFor('document.body.dataset.exitStatus === "0"', 90000, 'the end of the show');
@@ -132,7 +159,31 @@ async function main() {
     if (page.errors.length) console.log('page errors:', page.errors);
     await page.send('Page.close');
 
-    if (!process.env.WXOWL_NO_JSDOS) await jsdos(browser, path.join(site, '../js-dos'), (p, what) => measure(browser, p, what));
+    // Rounds of the glow, through WebGL, and js-dos, one after the other in the same browser.
+    const jsdos = process.env.WXOWL_NO_JSDOS ? null : await jsdosSite(path.join(site, '../js-dos'));
+    const rounds = {page: [], webgl: [], jsdos: []};
+    try {
+      for (let round = 1; round <= ROUNDS; ++round) {
+        console.log(`round ${round} of ${ROUNDS}:`);
+        rounds.page.push(await glow(browser, server, false));
+        rounds.webgl.push(await glow(browser, server, true));
+        if (!jsdos) continue;
+        const dos = await openJsdos(browser, jsdos, round === 1);
+        rounds.jsdos.push(await measure(browser, dos, "js-dos's palette cycling, steady"));
+        if (round === 1 && dos.errors.length) console.log('  its page logged:', [...new Set(dos.errors)].slice(0, 5));
+        await dos.send('Page.close');
+      }
+    } finally {
+      if (jsdos) await jsdos.close();
+    }
+    console.log(`all the browser's processes, % of a core, min/median/max of ${ROUNDS} rounds:`);
+    console.log(`  the glow as the page draws it: ${spread(rounds.page)}`);
+    console.log(`  the glow through WebGL in software: ${spread(rounds.webgl)}`);
+    if (rounds.jsdos.length) {
+      console.log(`  js-dos: ${spread(rounds.jsdos)}`);
+      console.log(`  the page against js-dos, round by round: ${rounds.page.map((p, i) => (p / rounds.jsdos[i]).toFixed(3)).join(', ')}`);
+      console.log(`  through WebGL against js-dos: ${rounds.webgl.map((p, i) => (p / rounds.jsdos[i]).toFixed(3)).join(', ')}`);
+    }
   } finally {
     await browser.close();
     await server.close();

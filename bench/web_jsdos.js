@@ -1,7 +1,8 @@
 // js-dos, a DOSBox compiled for the browser (the npm package js-dos, installed for this
 // benchmark only into build-web/js-dos), playing the emulator yardstick's palette cycling
 // (bench/dosbox-anchor/palcycle.asm) in the same headless Chromium as the page: what it
-// loads, when its first picture shows, and the browser's CPU over the same 10 s as the glow.
+// loads and when its first picture shows; web_bench.js measures the browser's CPU while it
+// plays, over the same 10 s as the glow.
 'use strict';
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
@@ -83,40 +84,46 @@ function install(folder) {
   }
 }
 
-// Runs js-dos in `browser`; `measure(page)` gives the CPU figures over the glow's window.
-async function jsdos(browser, folder, measure) {
+// Serves js-dos's page from `folder`: resolves to the server, or null when npm cannot install it.
+async function jsdosSite(folder) {
   const dist = install(folder);
-  if (!dist) return;
+  if (!dist) return null;
   const site = path.join(folder, 'site');
   fs.rmSync(site, {recursive: true, force: true});
   fs.mkdirSync(site);
   fs.symlinkSync(path.resolve(dist), path.join(site, 'js-dos'));
   fs.writeFileSync(path.join(site, 'index.html'), PAGE);
   const server = await serve(site);
-  try {
-    const page = await browser.open('about:blank');
-    await page.send('Network.enable');
-    const asked = new Set();
-    browser.listeners.push((m) => {
-      if (m.sessionId === page.sessionId && m.method === 'Network.requestWillBeSent') asked.add(new URL(m.params.request.url).pathname);
-    });
-    const t0 = Date.now();
-    const loaded = page.once('Page.loadEventFired');
-    await page.send('Page.navigate', {url: server.url + 'index.html'});
-    await loaded;
-    // The first picture: anything but black in the emulator's element.
-    for (;;) {
-      const s = await page.shot('#dos');
-      if (s.pixels.some((v, i) => i % 4 !== 3 && v > 40)) break;
-      if (Date.now() - t0 > 60000) throw new Error('js-dos showed no picture in 60 s');
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    const firstPicture = Date.now() - t0;
+  server.site = site;
+  return server;
+}
 
+// Opens js-dos from `server` in `browser` and waits for its first picture and 3 s past its
+// start-up; resolves to its page. `report` prints what it loaded and when the picture came.
+async function openJsdos(browser, server, report) {
+  const page = await browser.open('about:blank');
+  await page.send('Network.enable');
+  const asked = new Set();
+  browser.listeners.push((m) => {
+    if (m.sessionId === page.sessionId && m.method === 'Network.requestWillBeSent') asked.add(new URL(m.params.request.url).pathname);
+  });
+  const t0 = Date.now();
+  const loaded = page.once('Page.loadEventFired');
+  await page.send('Page.navigate', {url: server.url + 'index.html'});
+  await loaded;
+  // The first picture: anything but black in the emulator's element.
+  for (;;) {
+    const s = await page.shot('#dos');
+    if (s.pixels.some((v, i) => i % 4 !== 3 && v > 40)) break;
+    if (Date.now() - t0 > 60000) throw new Error('js-dos showed no picture in 60 s');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const firstPicture = Date.now() - t0;
+  if (report) {
     let raw = 0, gz = 0;
     const files = [];
     for (const name of asked) {
-      const file = path.join(site, decodeURIComponent(name));
+      const file = path.join(server.site, decodeURIComponent(name));
       if (!fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
       const bytes = fs.readFileSync(file);
       const g = zlib.gzipSync(bytes, {level: 9}).length;
@@ -127,13 +134,9 @@ async function jsdos(browser, folder, measure) {
     console.log(`js-dos ${VERSION} playing the yardstick's palette cycling:`);
     console.log(`  what it loads: ${raw} bytes, ${gz} gzipped (${(gz / 1024).toFixed(1)} KiB): ${files.join(', ')}`);
     console.log(`  first picture after navigation starts: ${firstPicture} ms`);
-    await new Promise((r) => setTimeout(r, 3000));  // past its start-up
-    await measure(page, '  the palette cycling, steady');
-    if (page.errors.length) console.log('  its page logged:', [...new Set(page.errors)].slice(0, 5));
-    await page.send('Page.close');
-  } finally {
-    await server.close();
   }
+  await new Promise((r) => setTimeout(r, 3000));  // past its start-up
+  return page;
 }
 
-module.exports = {jsdos};
+module.exports = {jsdosSite, openJsdos};
