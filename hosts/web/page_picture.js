@@ -20,15 +20,14 @@
     const height = Math.max(1, Math.round(stage.clientHeight * dpr));
     const at = Module._wxowl_fit(width, height, p.width) >> 2;
     const [x, y, w, h] = HEAP32.subarray(at, at + 4);
-    const style = screen.style, css = (v) => v / dpr + 'px';
-    if (style.left !== css(x) || style.top !== css(y) || style.width !== css(w) || style.height !== css(h)) {
-      style.left = css(x);
-      style.top = css(y);
-      style.width = css(w);
-      style.height = css(h);
+    if (placed !== `${x} ${y} ${w} ${h} ${dpr}`) {
+      placed = `${x} ${y} ${w} ${h} ${dpr}`;
+      const css = (v) => v / dpr + 'px';
+      Object.assign(screen.style, {left: css(x), top: css(y), width: css(w), height: css(h)});
     }
     return {w: Math.max(1, w), h: Math.max(1, h)};
   }
+  let placed = '';  // the box the canvas was laid over, in device pixels, and their size
   const enlargement = (p, box) => [Math.max(1, Math.ceil(box.w / p.width)), Math.max(1, Math.ceil(box.h / p.height))];
   function resize(width, height) {
     if (screen.width !== width || screen.height !== height) {

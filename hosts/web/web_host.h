@@ -45,7 +45,7 @@ class WebHost final : private MachineHost {
     const uint8_t* Palette = nullptr;  // the 256 colours as RGBA bytes
   };
   const Picture& Shown() const { return picture_; }
-  // The last picture as RGBA bytes, Width() x Height(), in either mode.
+  // The last picture's dots as RGBA bytes, row by row, in either mode.
   const uint8_t* Rgba();
   // Renders the speaker up to the present and hands the page every whole block.
   void PumpSound();

@@ -39,7 +39,8 @@ function serve(root) {
 }
 
 class Browser {
-  // Starts Chromium; `extraArgs` add to the flags of a quiet headless run.
+  // Starts Chromium; `extraArgs` add to the flags of a quiet headless run. Without a graphics
+  // card, WebGL is SwiftShader's, in software, taken without the warning that this is deprecated.
   static async launch(extraArgs = []) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wxowl-chromium-'));
     const args = ['--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
