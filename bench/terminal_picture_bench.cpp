@@ -4,9 +4,10 @@
 //   terminal_picture_bench [half|quadrants|sextants]      (default: quadrants)
 //
 // Every frame the program shows in graphics mode (each DelayMs; a key at 19 s) is drawn into
-// 80x25 and 200x60 terminals in 24-bit and 256 colours. The error of a frame is the mean over
-// its 64,000 pixels of the distance in 8-bit RGB between the pixel's colour and the colour of
-// the part of its cell that shows it. Beside the terminal's own picture, for half blocks and
+// 80x25 and 200x60 terminals in 24-bit colour (frugal, as the presenter sends frames, and
+// exact, every changed cell in its own colours) and in 256 colours. The error of a frame is the
+// mean over its 64,000 pixels of the distance in 8-bit RGB between the pixel's colour and the
+// colour of the part of its cell that the terminal shows it with. Beside the terminal's own picture, for half blocks and
 // quadrants, the same frames as libchafa alone draws them (every cell worked out by chafa from
 // its 8x8 dots, the same dots the terminal's cells are made of): the baseline of fidelity.
 #include <algorithm>
@@ -63,7 +64,9 @@ class FrameHost final : public MachineHost {
   bool keyed_ = false;
 };
 
-uint32_t Shown(ColourDepth depth, uint32_t colour) { return depth == ColourDepth::Direct ? colour : Colour256(uint8_t(colour)); }
+uint32_t Shown(ColourDepth depth, uint32_t colour) {
+  return depth == ColourDepth::Direct ? colour & 0xFFFFFF : Colour256(uint8_t(colour));
+}
 
 double Distance(uint32_t a, uint32_t b) {
   const double dr = double(a >> 16 & 255) - double(b >> 16 & 255), dg = double(a >> 8 & 255) - double(b >> 8 & 255),
@@ -72,14 +75,15 @@ double Distance(uint32_t a, uint32_t b) {
 }
 
 // The mean distance of the frame's pixels to the cells that show them.
-double FrameError(const uint8_t* pixels, const Rgb6* dac, CellScreen& screen, const PictureArea& area) {
+double FrameError(const uint8_t* pixels, const Rgb6* dac, const CellScreen& screen, const std::vector<TerminalCell>& cells,
+                  const PictureArea& area) {
   double sum = 0;
   for (int py = 0; py < 200; ++py)
     for (int px = 0; px < 320; ++px) {
       const double x = (px + 0.5) * area.Columns / 320.0, y = (py + 0.5) * area.Rows / 200.0;
       const int cx = int(x), cy = int(y);
       const TerminalCell& cell =
-          screen.Next()[size_t(area.Row + cy) * size_t(screen.Columns()) + size_t(area.Column + cx)];
+          cells[size_t(area.Row + cy) * size_t(screen.Columns()) + size_t(area.Column + cx)];
       bool block = false;
       const bool fg = BlockCovers(cell.Char, x - cx, y - cy, block);
       sum += Distance(PackedColour(dac[pixels[py * 320 + px]]), Shown(screen.Depth(), fg ? cell.Fg : cell.Bg));
@@ -145,6 +149,7 @@ class ChafaBaseline {
 struct Setup {
   int Columns, Rows;
   ColourDepth Depth;
+  bool Frugal;  // as the presenter sends frames, or every changed cell exact
   std::unique_ptr<PictureRenderer> Picture;
   std::unique_ptr<CellScreen> Screen;
   std::unique_ptr<ChafaBaseline> Baseline;  // half blocks and quadrants only
@@ -164,9 +169,11 @@ int main(int argc, char** argv) {
   char* environment[] = {nullptr};
   std::vector<Setup> setups;
   for (auto [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}})
-    for (ColourDepth depth : {ColourDepth::Direct, ColourDepth::Indexed256}) {
-      Setup s{columns, rows, depth, std::make_unique<PictureRenderer>(kind, depth, environment),
+    for (auto [depth, frugal] : {std::pair{ColourDepth::Direct, false}, std::pair{ColourDepth::Direct, true},
+                                 std::pair{ColourDepth::Indexed256, false}}) {
+      Setup s{columns, rows, depth, frugal, std::make_unique<PictureRenderer>(kind, depth, environment),
               std::make_unique<CellScreen>(depth), nullptr};
+      s.Screen->SetFrugal(frugal);
       s.Picture->Layout(columns, rows, 0, 0);
       s.Screen->Resize(columns, rows);
       if (kind != PictureKind::Sextants)
@@ -203,11 +210,13 @@ int main(int argc, char** argv) {
       s.DrawNs += double((t1 - t0).count());
       s.PresentNs += double((t2 - t1).count());
       s.Bytes += double(out.size());
-      const double error = FrameError(pixels.data(), dac.data(), *s.Screen, s.Picture->Area());
+      const double error = FrameError(pixels.data(), dac.data(), *s.Screen, s.Screen->Shown(), s.Picture->Area());
       s.ErrorSum += error;
       s.WorstError = std::max(s.WorstError, error);
       if (!s.Baseline) continue;
-      const double baseline = FrameError(pixels.data(), dac.data(), s.Baseline->Draw(pixels.data(), colours), s.Picture->Area());
+      CellScreen& baselineScreen = s.Baseline->Draw(pixels.data(), colours);
+      const double baseline =
+          FrameError(pixels.data(), dac.data(), baselineScreen, baselineScreen.Next(), s.Picture->Area());
       s.BaselineErrorSum += baseline;
       s.BaselineWorst = std::max(s.BaselineWorst, baseline);
     }
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
       std::snprintf(against, sizeof against, "%+.2f%%", 100 * (error - baseline) / baseline);
     }
     std::printf("| %dx%d | %s | %.3f | %.3f | %s | %s | %.0f us | %.0f us | %.0f |\n", s.Columns, s.Rows,
-                s.Depth == ColourDepth::Direct ? "24-bit" : "256", error, s.WorstError, chafa, against,
+                s.Depth == ColourDepth::Direct ? (s.Frugal ? "24-bit" : "24-bit exact") : "256", error, s.WorstError, chafa, against,
                 s.DrawNs / frames / 1e3, s.PresentNs / frames / 1e3, s.Bytes / frames);
   }
 

@@ -81,8 +81,11 @@ TEST(TerminalCells, SendsOnlyWhatChangedAndMovesTheCursorOnlyWhenItMust) {
 // in UTF-8; modes and cursor shapes are passed over.
 class TinyTerminal {
  public:
-  TinyTerminal(int columns, int rows, bool twoTones = false)
-      : columns_(columns), rows_(rows), twoTones_(twoTones), cells_(size_t(columns * rows), kUnset) {}
+  // `indexedAsRgb`: a colour of 256 is kept as its 0x00RRGGBB value (as a frugal screen in
+  // 24-bit colour means it), not as its index.
+  TinyTerminal(int columns, int rows, bool twoTones = false, bool indexedAsRgb = false)
+      : columns_(columns), rows_(rows), twoTones_(twoTones), indexedAsRgb_(indexedAsRgb),
+        cells_(size_t(columns * rows), kUnset) {}
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
       const char b = bytes[i];
@@ -150,14 +153,14 @@ class TinyTerminal {
           pen = uint32_t(p[k + 2]) << 16 | uint32_t(p[k + 3]) << 8 | uint32_t(p[k + 4]);
           k += 4;
         } else {
-          pen = uint32_t(p[k + 2]);
+          pen = indexedAsRgb_ ? Colour256(uint8_t(p[k + 2])) : uint32_t(p[k + 2]);
           k += 2;
         }
       }
     }
   }
   int columns_, rows_, column_ = 0, row_ = 0;
-  bool twoTones_;
+  bool twoTones_, indexedAsRgb_;
   uint32_t fg_ = 0xFFFFFFFF, bg_ = 0xFFFFFFFF;
   std::vector<TerminalCell> cells_;
 };
@@ -200,6 +203,51 @@ TEST(TerminalCells, TheBytesOfEachFrameMakeTheScreenItMeans) {
     // The frames after the first write only what changed, about 20 runs of 2.5 cells each.
     EXPECT_LT(bytes, size_t(columns * rows * 40 + 39 * 20 * 3 * 40)) << "bytes " << bytes;
   }
+}
+
+TEST(TerminalCells, AFrugalScreenLeavesUnseenChangesAndComesOutExactWhenStill) {
+  const int columns = 4, rows = 1;
+  CellScreen screen(ColourDepth::Direct);
+  screen.SetFrugal(true);
+  screen.Resize(columns, rows);
+  TinyTerminal terminal(columns, rows, false, true);
+  auto frame = [&](std::initializer_list<uint32_t> fgs) {
+    size_t i = 0;
+    for (const uint32_t fg : fgs) screen.Next()[i++] = {U'\u2580', fg, 0x123456};
+    std::string out;
+    screen.Present(TerminalCursor{}, out);
+    terminal.Feed(out);
+    return out;
+  };
+  auto shows = [&](int column) { return terminal.Looks(column, 0).Fg; };
+  frame({0x808080, 0x102030, 0x102030, 0x3C1E5A});
+  // Moving: a change the eye does not see is left, a grey near the fixed 256 takes its index,
+  // a colour far from them its own 24-bit code.
+  const std::string moved = frame({0x838383, 0x7A7A7A, 0x2040A0, 0x3C1E5A});
+  EXPECT_EQ(shows(0), 0x808080u);
+  EXPECT_EQ(shows(1), Colour256(243));
+  EXPECT_NE(moved.find("38;5;243"), std::string::npos) << moved;
+  EXPECT_EQ(shows(2), 0x2040A0u);
+  EXPECT_NE(moved.find("38;2;32;64;160"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("60;30;90"), std::string::npos) << "an unchanged cell is not sent";
+  EXPECT_TRUE(screen.Owes());
+  // Still: after kStillFrames looks every cell has its true colours, and nothing more is sent.
+  for (int look = 0; look < CellScreen::kStillFrames; ++look) {
+    EXPECT_TRUE(screen.Owes());
+    frame({0x838383, 0x7A7A7A, 0x2040A0, 0x3C1E5A});
+  }
+  EXPECT_FALSE(screen.Owes());
+  for (int column = 0; column < columns; ++column)
+    EXPECT_EQ(terminal.Looks(column, 0), TinyTerminal::Canonical(screen.Next()[size_t(column)])) << column;
+  EXPECT_EQ(frame({0x838383, 0x7A7A7A, 0x2040A0, 0x3C1E5A}), "");
+  // A screen that is not frugal sends every change exact at once, in 24-bit codes only.
+  CellScreen exact(ColourDepth::Direct);
+  exact.Resize(1, 1);
+  exact.Next()[0] = {U'\u2580', 0x808080, 0x123456};
+  std::string out;
+  exact.Present(TerminalCursor{}, out);
+  EXPECT_NE(out.find("38;2;128;128;128"), std::string::npos) << out;
+  EXPECT_FALSE(exact.Owes());
 }
 
 TEST(TerminalCells, TextCellsTakeTheLiveRegistersAndBlink) {

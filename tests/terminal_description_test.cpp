@@ -194,7 +194,7 @@ TEST(TerminalDescription, EachTerminalGetsWhatItCanShow) {
   struct Case {
     const char* Term;
     bool Drawn, Alternate, CursorControls, CursorShape;
-    Colours Colour;  // without COLORTERM; with COLORTERM=truecolor always kDirect
+    Colours Colour;  // without COLORTERM; with COLORTERM=truecolor always kDirect (and some 256)
     bool Quadrants;
   };
   const Case cases[] = {
@@ -253,6 +253,11 @@ TEST(TerminalDescription, EachTerminalGetsWhatItCanShow) {
             forms.insert(k16);
           }
         }
+      }
+      // In 24-bit colour a moving cell may take the shorter code of a fixed 256 colour near it.
+      if (colorterm) {
+        EXPECT_TRUE(forms.count(kDirect));
+        forms.erase(k256);
       }
       const Colours colour = colorterm ? kDirect : c.Colour;
       EXPECT_EQ(forms, colour == kNone ? std::set<Colours>{} : std::set<Colours>{colour});

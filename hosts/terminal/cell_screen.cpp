@@ -15,6 +15,32 @@ constexpr TerminalCell kUnknownCell{0xFFFFFFFF, 0, 0};
 // and a character of at most 4.
 constexpr size_t kMostCellBytes = 2 + 19 + 1 + 19 + 1 + 4;
 
+// The frugal screen's bounds, as squared distances in 8-bit RGB: a colour that moves by less
+// than kUnseen (about 12 of 255 in each channel at once) between frames is left as it was
+// shown, and one sent while it moves takes the nearest of the fixed 256 colours where that
+// lies within kNearIndexed (the grey ramp's steps of 10 hold every grey within 9). Both as
+// far as they go while the whole show's picture stays within 2% of its exact error.
+constexpr int kUnseen = 20 * 20, kNearIndexed = 17 * 17;
+
+int SquaredDistance(uint32_t a, uint32_t b) {
+  const int dr = int(a >> 16 & 255) - int(b >> 16 & 255), dg = int(a >> 8 & 255) - int(b >> 8 & 255),
+            db = int(a & 255) - int(b & 255);
+  return dr * dr + dg * dg + db * db;
+}
+
+// The nearest of the fixed 256 colours in the frugal screen's form, where it is near enough.
+uint32_t NearIndexed(uint32_t rgb) {
+  const uint8_t index = Nearest256(rgb);
+  const uint32_t near = Colour256(index);
+  return SquaredDistance(rgb, near) <= kNearIndexed ? uint32_t(index) << 24 | near : rgb;
+}
+
+// A cell's look: its colours without the frugal screen's index.
+TerminalCell Look(TerminalCell cell) {
+  if (cell.Char == kUnknownCell.Char) return cell;
+  return {cell.Char, cell.Fg & 0xFFFFFF, cell.Bg & 0xFFFFFF};
+}
+
 }  // namespace
 
 TerminalCell Normalised(TerminalCell cell) {
@@ -32,6 +58,9 @@ void CellScreen::Resize(int columns, int rows) {
 
 void CellScreen::Forget() {
   shown_.assign(size_t(columns_) * size_t(rows_), kUnknownCell);
+  last_.assign(frugal_ ? shown_.size() : 0, kUnknownCell);
+  still_.assign(last_.size(), 0);
+  owes_ = false;
   cursorKnown_ = false;
   shownShape_ = -1;
   atColumn_ = atRow_ = -1;
@@ -150,6 +179,19 @@ void CellScreen::MoveAlong(int row, int column, std::string& out) {
   atColumn_ = column;
 }
 
+bool CellScreen::FrugalCell(const TerminalCell& cell, bool still, const TerminalCell& shown, TerminalCell& sent) const {
+  if (still || cell == kPictureCell) {
+    // Its true colours, unless it shows them already.
+    sent = cell;
+    return Look(shown) != cell;
+  }
+  if (shown != kPictureCell && shown.Char == cell.Char && SquaredDistance(cell.Fg, shown.Fg) <= kUnseen &&
+      SquaredDistance(cell.Bg, shown.Bg) <= kUnseen)
+    return false;
+  sent = {cell.Char, NearIndexed(cell.Fg), NearIndexed(cell.Bg)};
+  return true;
+}
+
 int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   // A cursor on view is hidden while cells are written; said at once, and taken back if no cell
   // comes, so that the cells go straight into `out`.
@@ -158,11 +200,31 @@ int CellScreen::Present(const TerminalCursor& cursor, std::string& out) {
   if (hideWhileDrawing) out += "\x1b[?25l";
   const size_t cellsStart = out.size();
   int sent = 0;
+  owes_ = false;
+  if (frugal_)
+    for (size_t i = 0; i < next_.size(); ++i) {
+      still_[i] = next_[i] == last_[i] ? uint8_t(still_[i] + (still_[i] < 255)) : 0;
+      last_[i] = next_[i];
+    }
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column) {
       const size_t i = size_t(row) * size_t(columns_) + size_t(column);
-      const TerminalCell& cell = next_[i];
-      if (cell == shown_[i]) continue;
+      const TerminalCell* want = &next_[i];
+      if (*want == shown_[i]) continue;
+      TerminalCell frugal;
+      if (frugal_) {
+        if (!FrugalCell(*want, still_[i] >= kStillFrames, shown_[i], frugal)) {
+          // Left as it is; or the terminal shows it already, in another form.
+          if (Look(shown_[i]) == *want)
+            shown_[i] = *want;
+          else
+            owes_ = true;
+          continue;
+        }
+        owes_ |= frugal != *want;
+        want = &frugal;
+      }
+      const TerminalCell& cell = *want;
       shown_[i] = cell;
       if (cell == kPictureCell || (controls_.LastCellScrolls && i + 1 == next_.size())) continue;
       MoveTo(column, row, out);

@@ -17,7 +17,9 @@ namespace wxowl {
 
 struct TerminalCell {
   char32_t Char = U' ';
-  uint32_t Fg = 0, Bg = 0;  // as CellColour gives them
+  // As CellColour gives them; in 24-bit colour a frugal screen may keep a colour of the fixed
+  // 256 as its index in the top byte over its 0x00RRGGBB value, written as the index.
+  uint32_t Fg = 0, Bg = 0;
   friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
@@ -54,6 +56,18 @@ class CellScreen {
   void Forget();
   // Something else moved the terminal's cursor (a picture the terminal drew).
   void LoseCursor();
+  // In 24-bit colour, a frugal screen spends its bytes where the eye sees them: a cell that
+  // changes whose new look is the shown one but for colours within kUnseen of it is left as it
+  // is, and a cell sent while it changes takes the nearest of the fixed 256 colours (half the
+  // bytes) where that lies within kNearIndexed; a cell that stayed the same over the last
+  // kStillFrames frames gets its true colours, so that a still picture comes out exact.
+  static constexpr int kStillFrames = 2;
+  void SetFrugal(bool frugal) { frugal_ = frugal && depth_ == ColourDepth::Direct; }
+  // Whether the terminal shows cells short of Next(): more Presents with the same cells are due
+  // (kStillFrames of them make it exact).
+  bool Owes() const { return owes_; }
+  // The cells as the terminal shows them.
+  const std::vector<TerminalCell>& Shown() const { return shown_; }
 
   // The frame to show, Columns() x Rows() cells, row by row; keeps the last frame's cells.
   std::vector<TerminalCell>& Next() { return next_; }
@@ -75,8 +89,14 @@ class CellScreen {
   void MoveAlong(int row, int column, std::string& out);
   void Write(const TerminalCell& cell, std::string& out);
 
+  // What a frugal screen sends for `cell`, or false to leave the shown cell `shown` as it is.
+  bool FrugalCell(const TerminalCell& cell, bool still, const TerminalCell& shown, TerminalCell& sent) const;
+
   ColourDepth depth_;
   TerminalControls controls_;
+  bool frugal_ = false, owes_ = false;
+  std::vector<TerminalCell> last_;  // the frugal screen's Next() of the last frame
+  std::vector<uint8_t> still_;      // for how many frames each cell has been the same, to 255
   int columns_ = 0, rows_ = 0;
   std::vector<TerminalCell> next_, shown_;
   TerminalCursor shownCursor_;

@@ -1,7 +1,6 @@
 #include "hosts/terminal/terminal_colour.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace wxowl {
@@ -23,12 +22,21 @@ int Distance(uint32_t a, uint32_t b) {
   return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-int NearestCubeLevel(int v) {
-  int best = 0;
-  for (int i = 1; i < 6; ++i)
-    if (std::abs(kCubeLevels[i] - v) < std::abs(kCubeLevels[best] - v)) best = i;
-  return best;
-}
+// The nearest of the cube's six levels to each of 0 to 255.
+constexpr auto kNearestCubeLevel = [] {
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if ((kCubeLevels[i] > v ? kCubeLevels[i] - v : v - kCubeLevels[i]) <
+          (kCubeLevels[best] > v ? kCubeLevels[best] - v : v - kCubeLevels[best]))
+        best = i;
+    table[size_t(v)] = uint8_t(best);
+  }
+  return table;
+}();
+
+int NearestCubeLevel(int v) { return kNearestCubeLevel[size_t(v)]; }
 
 }  // namespace
 
@@ -101,7 +109,7 @@ char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t
   *at++ = background ? '4' : '3';
   *at++ = '8';
   *at++ = ';';
-  if (depth == ColourDepth::Direct) {
+  if (depth == ColourDepth::Direct && colour >> 24 == 0) {
     *at++ = '2';
     for (int shift : {16, 8, 0}) {
       *at++ = ';';
@@ -110,7 +118,7 @@ char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t
   } else {
     *at++ = '5';
     *at++ = ';';
-    at = PutByte(at, colour & 255);
+    at = PutByte(at, depth == ColourDepth::Direct ? colour >> 24 : colour & 255);
   }
   return at;
 }
@@ -124,6 +132,7 @@ int ColourParameterBytes(ColourDepth depth, bool background, uint32_t colour) {
   if (depth == ColourDepth::Monochrome) return 0;
   if (depth == ColourDepth::Indexed16) return 2 + int(background && (colour & 15) >= 8);
   if (depth != ColourDepth::Direct) return 5 + kDecimals[colour & 255].Count;
+  if (colour >> 24) return 5 + kDecimals[colour >> 24].Count;
   return 7 + kDecimals[size_t(Channel(colour, 16))].Count + kDecimals[size_t(Channel(colour, 8))].Count +
          kDecimals[size_t(Channel(colour, 0))].Count;
 }

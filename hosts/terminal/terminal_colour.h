@@ -37,7 +37,8 @@ inline uint32_t CellColour(ColourDepth depth, uint32_t rgb) {
 }
 
 // Appends the SGR parameters for a cell colour ("38;2;r;g;b", "48;5;n", "91"...), without CSI
-// or 'm'. Two tones have no colour parameters: the cell screen writes them as reverse video.
+// or 'm'; a 24-bit colour with a palette index in its top byte is written as that index. Two
+// tones have no colour parameters: the cell screen writes them as reverse video.
 void AppendColourParameters(std::string& out, ColourDepth depth, bool background, uint32_t colour);
 // The same into `at`, which has room for 19 bytes; returns the end.
 char* PutColourParameters(char* at, ColourDepth depth, bool background, uint32_t colour);

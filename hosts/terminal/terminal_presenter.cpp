@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "display/colour.h"
@@ -24,6 +25,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFramePeriod = std::chrono::nanoseconds(int64_t(1e9 / kVgaFrameHz));
+// What a frame costs the terminal is its bytes (tmux parses one in about 37 ns, and the kernel
+// passes each on): the frames come no faster than a budget of bytes a second allows, which
+// grows as the square root of the terminal's cells, so that a large terminal, whose frames are
+// large, gets fewer of them (each the video state of its moment) at a cost that grows with
+// its size more slowly than its bytes do: about 0.9 MB a second at 80x25, 2.2 at 200x60.
+constexpr double kBudgetPerRootCell = 20'000;
+// The soonest the frame after one of `bytes` may follow it in a terminal of `cells`.
+std::chrono::nanoseconds FrameSpacing(size_t bytes, int cells) {
+  const double budget = kBudgetPerRootCell * std::sqrt(double(std::max(cells, 1)));
+  return std::max<std::chrono::nanoseconds>(kFramePeriod, std::chrono::nanoseconds(int64_t(double(bytes) * 1e9 / budget)));
+}
+
+// How soon the cells that a frame left near their colours are looked at again while the
+// picture stands still: CellScreen::kStillFrames such looks give them their own.
+constexpr auto kSettle = std::chrono::milliseconds(40);
 // The full screen writes its own carriage returns: the terminal's output processing (a newline
 // made a carriage return and a line feed) is off while it is on, which spares the kernel a
 // look at every byte. The saved modes give it back at the end, whatever the way out.
@@ -53,7 +69,9 @@ TerminalPresenter::TerminalPresenter(int fd, const VgaView& video, TerminalSize 
       pixels_(VideoHardware::ShownPixels),
       page_(VideoHardware::TextPageBytes),
       dac_(256),
-      shownDac_(256) {}
+      shownDac_(256) {
+  screen_.SetFrugal(!options.FullRepaint);
+}
 
 TerminalPresenter::~TerminalPresenter() { Stop(); }
 
@@ -180,14 +198,17 @@ void TerminalPresenter::Run() {
         shownMode_ = -1;
       }
       if (now >= due || resized) {
+        const size_t before = out.size();
         Frame(out);
         // A slow terminal that took longer than that to read the frame gets the next one at
         // once, with the video state of its own moment: the frames missed are dropped.
-        next = now + kFramePeriod;
+        next = now + (options_.FullRepaint ? kFramePeriod : FrameSpacing(out.size() - before, size.Columns * size.Rows));
         // Then the presenter sleeps until the program's next change (just after its delay, or
         // at its wake), in text mode no later than the characters' next blink step; a change
         // during the frame is shown at `next`.
         due = video_.SleepUntilChanged(next);
+        // Cells left near their colours while they moved get their own once they stand still.
+        if (screen_.Owes()) due = std::min(due, std::max(next, now + kSettle));
         if (shownMode_ == VideoHardware::TextMode) due = std::min(due, NextTextBlink());
       }
     } else {
@@ -240,9 +261,11 @@ void TerminalPresenter::Frame(std::string& out) {
   std::string image;
   TerminalCursor cursor;
   if (mode == VideoHardware::GraphicsMode) {
-    if (!written && !recoloured && !again) return;
     if (written) video_.CopyShownPixels(pixels_.data());
-    picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
+    if (written || recoloured || again)
+      picture_.Draw(pixels_.data(), written, colours_, screen_, again, image);
+    else if (!screen_.Owes())
+      return;
   } else {
     const bool blinkOn = AttributeBlinkOn(VgaFrameAt((Clock::now() - start_).count()));
     if (written || recoloured || again || blinkOn != blinkOn_) {
