@@ -27,13 +27,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFramePeriod = std::chrono::nanoseconds(int64_t(1e9 / kVgaFrameHz));
 // What a frame costs the terminal is its bytes (tmux parses one in about 37 ns, and the kernel
 // passes each on): the frames come no faster than a budget of bytes a second allows, which
-// grows as the square root of the terminal's cells, so that a large terminal, whose frames are
-// large, gets fewer of them (each the video state of its moment) at a cost that grows with
-// its size more slowly than its bytes do: about 0.9 MB a second at 80x25, 2.2 at 200x60.
-constexpr double kBudgetPerRootCell = 20'000;
+// grows as the 0.4th power of the terminal's cells, so that a large terminal, whose frames
+// are large, gets fewer of them (each the video state of its moment), and its cost grows with
+// its size more slowly than its bytes do: about 0.84 MB a second at 80x25, 1.7 at 200x60, 3.0
+// at 400x120.
+constexpr double kBudgetScale = 40'000, kBudgetPower = 0.4;
 // The soonest the frame after one of `bytes` may follow it in a terminal of `cells`.
 std::chrono::nanoseconds FrameSpacing(size_t bytes, int cells) {
-  const double budget = kBudgetPerRootCell * std::sqrt(double(std::max(cells, 1)));
+  const double budget = kBudgetScale * std::pow(double(std::max(cells, 1)), kBudgetPower);
   return std::max<std::chrono::nanoseconds>(kFramePeriod, std::chrono::nanoseconds(int64_t(double(bytes) * 1e9 / budget)));
 }
 
