@@ -67,6 +67,11 @@ void CellScreen::Forget() {
   fgKnown_ = bgKnown_ = false;
 }
 
+void CellScreen::SetFrugal(bool frugal) {
+  frugal_ = frugal && depth_ == ColourDepth::Direct;
+  Forget();
+}
+
 void CellScreen::LoseCursor() { atColumn_ = atRow_ = -1; }
 
 CellScreen::Stroke CellScreen::CheapestInTwoTones(const TerminalCell& cell) const {

@@ -62,7 +62,8 @@ class CellScreen {
   // bytes) where that lies within kNearIndexed; a cell that stayed the same over the last
   // kStillFrames frames gets its true colours, so that a still picture comes out exact.
   static constexpr int kStillFrames = 2;
-  void SetFrugal(bool frugal) { frugal_ = frugal && depth_ == ColourDepth::Direct; }
+  // The terminal's screen is then unknown, as after Forget.
+  void SetFrugal(bool frugal);
   // Whether the terminal shows cells short of Next(): more Presents with the same cells are due
   // (kStillFrames of them make it exact).
   bool Owes() const { return owes_; }
