@@ -22,9 +22,9 @@
 #include "hosts/window/picture_file.h"
 #include "hosts/window/capture_folder.h"
 #include "hosts/window/live_recording.h"
-#include "hosts/window/presenter.h"
 #include "hosts/window/window_frontend.h"
 #include "display/screen_fit.h"
+#include "display/window_presenter.h"
 
 namespace wxowl {
 
