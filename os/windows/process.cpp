@@ -41,11 +41,11 @@ DWORD WINAPI Gather(void*) {
 }
 
 void ShowWhatWasSaid() {
-  std::fflush(stdout);
+  // The writing ends closed (standard output is already, by FinishStandardOutput), the
+  // reader finds the end of what was said.
   std::fflush(stderr);
-  // The writing ends closed, the reader finds the end of what was said.
-  std::fclose(stdout);
-  std::fclose(stderr);
+  _close(1);
+  _close(2);
   WaitForSingleObject(gReader, 2000);
   std::string said;
   {
@@ -56,15 +56,19 @@ void ShowWhatWasSaid() {
   if (!said.empty()) MessageBoxW(nullptr, Wide(said).c_str(), L"WX-OWL", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
-// Standard output and error both into one pipe.
+// Standard output and error both into one pipe. The streams of a program started without
+// a console stand on no descriptor at all (-2, which freopen refuses): they are given the
+// pipe's copies as descriptors 1 and 2.
 void Gathered() {
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&gReadEnd, &writeEnd, nullptr, 0)) return;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
-  if (fd < 0 || !std::freopen("NUL", "w", stdout) || !std::freopen("NUL", "w", stderr) ||
-      _dup2(fd, _fileno(stdout)) != 0 || _dup2(fd, _fileno(stderr)) != 0)
-    return;
+  if (fd < 0) return;
+  const bool moved = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
   _close(fd);
+  if (!moved) return;
+  stdout->_file = 1;
+  stderr->_file = 2;
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   gReader = CreateThread(nullptr, 0, &Gather, nullptr, 0, nullptr);
   if (gReader) std::atexit(&ShowWhatWasSaid);
