@@ -24,7 +24,7 @@
 #include "display/colour.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/window_keys.h"
-#include "hosts/window/picture_file.h"
+#include "hosts/recorder/picture_file.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
