@@ -88,7 +88,7 @@ class WindowsFrontEnd {
         KillTimer(window_.Handle(), kModalTimer);
         return std::nullopt;
       case WM_TIMER:
-        if (wParam == kModalTimer) Step();
+        if (wParam == kModalTimer) Step(NextLook(Clock::now()));
         return 0;
       default:
         return std::nullopt;
@@ -115,11 +115,9 @@ class WindowsFrontEnd {
           SetEvent(wake_);
         });
     while (!closed_ && !(ended_ && dismissed_)) {
-      // Between the program's last call and the end of its thread, the end is watched for.
-      Clock::time_point deadline = presenter_.Deadline();
-      if (exiting_.load() && !ended_) deadline = std::min(deadline, Clock::now() + kEndWatch);
-      Wait(deadline);
-      Step();
+      const Clock::time_point due = NextLook(Clock::now() + kEndWatch);
+      Wait(due);
+      Step(due);
     }
     KillTimer(window_.Handle(), kModalTimer);
     if (closed_) session_.Program().Abort(255);
@@ -157,10 +155,17 @@ class WindowsFrontEnd {
     }
   }
 
-  // Shows what is due.
-  void Step() {
+  // When to look next: the presenter's next frame, and between the program's last call and
+  // the end of its thread, by `endWatch`, to see the end.
+  Clock::time_point NextLook(Clock::time_point endWatch) const {
+    const Clock::time_point frame = presenter_.Deadline();
+    return exiting_.load() && !ended_ ? std::min(frame, endWatch) : frame;
+  }
+
+  // Shows what is due by `due` or by the presenter's own deadline.
+  void Step(Clock::time_point due) {
     if (changed_.exchange(false)) presenter_.Changed();
-    if (closed_ || Clock::now() < presenter_.Deadline()) return;
+    if (closed_ || Clock::now() < std::min(due, presenter_.Deadline())) return;
     // Whether the program has ended is read before the frame, so that its last screen is shown.
     const bool finished = session_.Program().Finished();
     presenter_.Frame(VgaView(session_.Video()));
