@@ -158,7 +158,8 @@ TEST_F(WineWindow, ClosingTheWindowMidShowEndsWith255) {
 
 TEST_F(WineWindow, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  std::this_thread::sleep_until(started_ + 2000ms);
+  // Once the static stretch shows, which lasts 7.5 s from there.
+  for (int i = 0; i < 200 && LitLettering(Grab()) < 1000; ++i) std::this_thread::sleep_for(50ms);
   Key("ctrl+c");
   // The break acts at the first key poll, after the static stretch.
   ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 20000ms));
