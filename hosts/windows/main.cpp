@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "hosts/messages/shown_value.h"
 #include "hosts/session/player_settings.h"
 #include "hosts/windows/windows_front_end.h"
 #include "machine/command_line.h"
@@ -29,7 +30,8 @@ int Play(int argc, char** argv) {
   }
   // The window is this build's one front-end.
   if (const char* forced = std::getenv("WXOWL_FRONTEND"); forced && *forced && std::string_view(forced) != "window") {
-    std::fprintf(stderr, "wx-owl: on Windows the show plays in a window only (WXOWL_FRONTEND=%s)\n", forced);
+    std::fprintf(stderr, "wx-owl: on Windows the show plays in a window only (WXOWL_FRONTEND=%s)\n",
+                 ShownValue(forced).c_str());
     return 1;
   }
   std::string whyNot;

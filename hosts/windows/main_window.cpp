@@ -96,6 +96,13 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self && self->handler_)
     if (const std::optional<LRESULT> result = self->handler_(message, wParam, lParam)) return *result;
+  if (message == WM_DPICHANGED && self && self->fullscreen_) {
+    // Full screen on a monitor of another scale: the whole of it still.
+    const RECT monitor = MonitorOf(window).rcMonitor;
+    SetWindowPos(window, nullptr, monitor.left, monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
   if (message == WM_DPICHANGED) {
     // Moved to a monitor of another scale: the size Windows suggests keeps the window's look.
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
