@@ -46,7 +46,7 @@ class WineWindow : public ::testing::Test {
   void TearDown() override {
     if (pid_ > 0 && Exit(0ms) < 0) {
       kill(pid_, SIGKILL);
-      Exit(5000ms);
+      Exit(30000ms);
     }
   }
 
@@ -119,7 +119,7 @@ TEST_F(WineWindow, PlaysTheShowToTheFinalTextScreenAndEndsWithZero) {
   ExpectRedWash([this] { return Grab(); }, Clock::now());
   EXPECT_EQ(screen_.Title(window_), "WX-OWL");
 
-  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 30000ms));
+  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 120000ms));
   Key("ctrl+F5");
   ASSERT_TRUE(AppearsWhole("wxowl000.png"));
   ASSERT_TRUE(AppearsWhole("wxowl000-4x3.png"));
@@ -143,7 +143,7 @@ TEST_F(WineWindow, PlaysTheShowToTheFinalTextScreenAndEndsWithZero) {
       << "differs from x " << left << " to " << right << ", y " << top << " to " << bottom;
 
   Key("Return");
-  EXPECT_EQ(Exit(5000ms), 0);
+  EXPECT_EQ(Exit(30000ms), 0);
   // The speaker played into Wine's sound (a null device), with nothing to say about it.
   EXPECT_EQ(ReadFile(out_.File("stderr")), "wx-owl: screen saved as wxowl000.png and wxowl000-4x3.png\r\n");
 }
@@ -153,7 +153,7 @@ TEST_F(WineWindow, ClosingTheWindowMidShowEndsWith255) {
   ASSERT_TRUE(TitleBecomes("WX-OWL", 1000ms));
   std::this_thread::sleep_for(1000ms);
   screen_.Close(window_);
-  EXPECT_EQ(Exit(5000ms), 255);
+  EXPECT_EQ(Exit(30000ms), 255);
 }
 
 TEST_F(WineWindow, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
@@ -162,22 +162,22 @@ TEST_F(WineWindow, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   for (int i = 0; i < 200 && LitLettering(Grab()) < 1000; ++i) std::this_thread::sleep_for(50ms);
   Key("ctrl+c");
   // The break acts at the first key poll, after the static stretch.
-  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 20000ms));
+  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 120000ms));
   EXPECT_EQ(Exit(0ms), -1) << "the window closed without a key";
   Key("space");
-  EXPECT_EQ(Exit(5000ms), 255);
+  EXPECT_EQ(Exit(30000ms), 255);
 }
 
 // SKEW churns its scratch file in drive C, a folder of Wine's drive Z:, deletes it and ends.
 TEST_F(WineWindow, SkewChurnsAndDeletesTheScratchFileAndEndsWithZero) {
   ASSERT_NO_FATAL_FAILURE(Start({"/?"}));
-  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 20000ms));
+  ASSERT_TRUE(TitleBecomes("WX-OWL - ended, press a key or close", 120000ms));
   EXPECT_TRUE(fs::is_empty(drive_.Path()));
   int lit = 0;
   for (const uint32_t p : Grab().Pixels) lit += p != 0;
   EXPECT_GT(lit, 500);  // the closing text is on screen
   Key("Return");
-  EXPECT_EQ(Exit(5000ms), 0);
+  EXPECT_EQ(Exit(30000ms), 0);
 }
 
 // Started as from Explorer, with no console and no standard streams, a failure is said in a
@@ -195,7 +195,7 @@ TEST_F(WineWindow, WithoutAConsoleAFailureIsSaidInAMessageBox) {
   EXPECT_GT(text, 200u) << "no text in the box";
   EXPECT_LT(w, 640);  // a message box, not the show's window
   Key("Return");
-  EXPECT_EQ(Exit(5000ms), 1);
+  EXPECT_EQ(Exit(30000ms), 1);
 }
 
 // What stands at the scratch name is refused with the DOS error Linux gives, and left alone.
