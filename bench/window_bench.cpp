@@ -33,7 +33,7 @@
 #include "machine/real_time.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/event_wait.h"
-#include "hosts/window/presenter.h"
+#include "display/window_presenter.h"
 #include "tests/x11_window_search.h"
 
 // Last: Xlib's macros would clash with the program's names.

@@ -3,10 +3,7 @@
 # file and changelog. Everything but the programs is made under dist/ in the build folder.
 include(GNUInstallDirs)
 
-# The release: the version is project()'s; the date goes into the manual pages, the metainfo
-# and the changelog.
-set(WXOWL_RELEASE_DATE 2026-12-22)
-set(WXOWL_RELEASE_DATE_RFC2822 "Tue, 22 Dec 2026 12:00:00 +0000")
+include(cmake/release.cmake)
 set(WXOWL_DIST ${PROJECT_BINARY_DIR}/dist)
 set(WXOWL_DIST_FILES)
 
@@ -29,6 +26,14 @@ wxowl_gzipped(dist/wx-owl-capture.1.in wx-owl-capture.1 ${CMAKE_INSTALL_MANDIR}/
 wxowl_gzipped(dist/debian/changelog.in changelog ${CMAKE_INSTALL_DOCDIR})
 install(FILES dist/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The icon's pictures, drawn from the show's picture at any size; the Windows build's icon file
+# is packed from them (tools/build_windows.sh).
+add_executable(wxowl_make_icon tools/make_icon.cpp)
+target_compile_options(wxowl_make_icon PRIVATE ${WXOWL_WARNINGS})
+target_link_libraries(wxowl_make_icon PRIVATE wxowl_display wxowl_os)
+add_executable(wxowl_make_ico tools/make_ico.cpp)
+target_compile_options(wxowl_make_ico PRIVATE ${WXOWL_WARNINGS})
+
 # wx-owl's own, when it is built: its manual page, desktop entry, metainfo and icons.
 if(TARGET wx-owl)
   wxowl_gzipped(dist/wx-owl.6.in wx-owl.6 ${CMAKE_INSTALL_MANDIR}/man6)
@@ -38,9 +43,6 @@ if(TARGET wx-owl)
   install(FILES ${WXOWL_DIST}/${WXOWL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   # The icons: the owl's face from the show's picture, at the sizes desktops ask for.
-  add_executable(wxowl_make_icon tools/make_icon.cpp)
-  target_compile_options(wxowl_make_icon PRIVATE ${WXOWL_WARNINGS})
-  target_link_libraries(wxowl_make_icon PRIVATE wxowl_display wxowl_os)
   foreach(size 16 22 24 32 48 64 128 256)
     set(icon ${WXOWL_DIST}/icons/${size}x${size}/${WXOWL_APP_ID}.png)
     add_custom_command(OUTPUT ${icon}

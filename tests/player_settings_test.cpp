@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "hosts/player/settings.h"
+#include "hosts/session/player_settings.h"
 
 namespace wxowl {
 namespace {

@@ -3,9 +3,7 @@
 // its colour registers found on screen.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,15 +22,16 @@
 #include "display/colour.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/window_keys.h"
-#include "hosts/window/picture_file.h"
+#include "hosts/recorder/picture_file.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
 #include "tests/test_support.h"
 #include "tests/video_probe.h"
-#include "tests/x11_window_search.h"
 
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
+#include "tests/window_run.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -201,121 +200,6 @@ TEST(PictureFile, PicturesSavedAtOnceTakeANumberEach) {
 
 // ---- wx-owl in a real window ---------------------------------------------------------
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits up to `limit` for the process; its exit status, or -1 if it is still running.
-int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  do {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(20ms);
-  } while (Clock::now() < end);
-  return -1;
-}
-
-// An X server of our own on a display number nobody uses.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    // Xvfb picks a free display number itself and writes it to the pipe, so that tests
-    // running side by side never share a server.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
-    // A window that is not yet mapped answers a read with an error; the tests read it as black.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(name_.c_str());
-  }
-  ~VirtualDisplay() {
-    if (display_) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      WaitExit(pid_, 5000ms);
-    }
-  }
-  Display* X() const { return display_; }
-  const std::string& Name() const { return name_; }
-
-  Window Find(const std::string& title) { return FindWindowByTitle(display_, DefaultRootWindow(display_), title.c_str()); }
-
-  std::string Title(Window w) {
-    char* name = nullptr;
-    if (!XFetchName(display_, w, &name) || !name) return "";
-    std::string title = name;
-    XFree(name);
-    return title;
-  }
-
-  // The window's contents as 0x00RRGGBB.
-  std::vector<uint32_t> Grab(Window w, int& width, int& height) {
-    XWindowAttributes a;
-    XGetWindowAttributes(display_, w, &a);
-    width = a.width;
-    height = a.height;
-    std::vector<uint32_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
-    // A window not yet mapped has no contents to read: it shows as black.
-    XImage* image = width > 0 && height > 0
-                        ? XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap)
-                        : nullptr;
-    if (!image) return pixels;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixels;
-  }
-
-  // What a window manager sends when the user clicks the close button.
-  void Close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XFlush(display_);
-  }
-
-  void Key(const std::string& key) {
-    const pid_t pid = Spawn({"xdotool", "key", key}, {"DISPLAY=" + name_}, "");
-    EXPECT_EQ(WaitExit(pid, 5000ms), 0) << "xdotool key " << key;
-  }
-
- private:
-  std::string name_;
-  pid_t pid_ = -1;
-  Display* display_ = nullptr;
-};
-
 class WindowRun : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& args = {}, const std::vector<std::string>& settings = {}) {
@@ -347,17 +231,6 @@ class WindowRun : public ::testing::Test {
   }
   void SleepUntil(std::chrono::milliseconds sinceStart) { std::this_thread::sleep_until(started_ + sinceStart); }
 
-  // The window's colour at the middle of graphics-mode pixel (x, y).
-  struct Shot {
-    std::vector<uint32_t> Pixels;
-    int W = 0, H = 0;
-    uint32_t At(int x, int y) const {
-      if (Pixels.empty()) return 0;
-      const FitRect box = FitPicture(W, H, 320);
-      const int wx = box.X + (2 * x + 1) * box.W / 640, wy = box.Y + (2 * y + 1) * box.H / 400;
-      return Pixels[size_t(wy * W + wx)];
-    }
-  };
   Shot Grab() {
     Shot s;
     s.Pixels = screen_.Grab(window_, s.W, s.H);
@@ -371,98 +244,18 @@ class WindowRun : public ::testing::Test {
   Clock::time_point started_;
 };
 
-uint8_t PictureIndex(int x, int y) {
-  const int offset = y * 320 + x;
-  return offset >= 1 && offset <= kShowPictureBytes ? ShowPicture[offset - 1] : 0;
-}
-
-// How many lettering pixels a shot shows in some colour (none before the first upload).
-template <typename Shot>
-int LitLettering(const Shot& shot) {
-  int lit = 0;
-  for (int y = 0; y < 163; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const uint8_t index = PictureIndex(x, y);
-      lit += index >= 1 && index <= 8 && shot.At(x, y) != 0;
-    }
-  return lit;
-}
-
 TEST_F(WindowRun, ShowsTheColourRegistersAndEndsAtOnceWhenClosed) {
   Start();
-  // The static stretch: the lettering panels in their green ramp, everything else grey. The
-  // shots follow the show rather than the clock, since a busy machine may start it late:
-  // the first shot with the panels lit stands for the stretch, which lasts 7.5 s from there.
-  Shot still;
-  Clock::time_point staticSeen;
-  for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(100ms)) {
-    still = Grab();
-    staticSeen = Clock::now();
-    if (LitLettering(still) > 1000) break;
-  }
-  std::this_thread::sleep_for(300ms);
-  still = Grab();
-  std::set<uint32_t> greys;
-  for (const Rgb6& g : GreyCycle) greys.insert(PackedColour(g));
-  for (int k = 10; k <= 300; ++k) greys.insert(PackedColour(InitialStaticPalette[k]));
-  int ramp = 0, grey = 0, wrong = 0;
-  std::set<uint32_t> faceColours;
-  // Rows 163 on hold the caption over the static band.
-  for (int y = 0; y < 163; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const uint8_t index = PictureIndex(x, y);
-      const uint32_t shown = still.At(x, y);
-      if (index >= 1 && index <= 8) {
-        ramp += shown == PackedColour(InitialStaticPalette[index + 1]);
-        wrong += shown != PackedColour(InitialStaticPalette[index + 1]);
-      } else if (x > 0 || y > 0) {
-        grey += greys.count(shown) > 0;
-        wrong += greys.count(shown) == 0;
-        if (index >= 97) faceColours.insert(shown);
-      }
-    }
-  EXPECT_GT(ramp, 5000);
-  EXPECT_GT(grey, 40000);
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GE(faceColours.size(), 3u);  // the face is twinkling static, not one flat grey
+  // The static stretch: the lettering panels in their green ramp, everything else grey.
+  const Clock::time_point staticSeen = ExpectStaticStretch([this] { return Grab(); });
 
   // A key during the glow, then the red wash: the face's registers turn red from the bottom
   // of the range upward, the panels carry the flash table's colours, the static is black.
   std::this_thread::sleep_until(staticSeen + 9000ms);
   EXPECT_EQ(screen_.Title(window_), "WX-OWL - press a key");
   screen_.Key("space");
-  const auto key = Clock::now();
-  std::set<uint32_t> reds;
-  for (int j = 1; j <= 255; ++j)
-    reds.insert(PackedColour({uint8_t(63 - j * 63 / 255), uint8_t(5 - j * 5 / 255), uint8_t(5 - j * 5 / 255)}));
-  // The wash has turned the face red by 6 s after the key; a late machine gets a few more.
-  Shot red;
-  int face = 0, faceRed = 0, panel = 0, panelFlash = 0, staticBlack = 0, staticPixels = 0;
-  for (auto at = key + 6000ms; at < key + 10000ms && !(face > 0 && faceRed > face * 9 / 10); at += 250ms) {
-    std::this_thread::sleep_until(at);
-    red = Grab();
-    face = faceRed = panel = panelFlash = staticBlack = staticPixels = 0;
-    for (int y = 1; y < 160; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const uint8_t index = PictureIndex(x, y);
-        const uint32_t shown = red.At(x, y);
-        if (index >= 97 && index <= 254) {
-          ++face;
-          faceRed += reds.count(shown) > 0;
-        } else if (index >= 1 && index <= 8) {
-          ++panel;
-          panelFlash += shown == PackedColour(FlashPalette[index + 1]);
-        } else if (index == 0) {
-          ++staticPixels;
-          staticBlack += shown == 0;
-        }
-      }
-  }
+  ExpectRedWash([this] { return Grab(); }, Clock::now());
   EXPECT_EQ(screen_.Title(window_), "WX-OWL");
-  EXPECT_GT(faceRed, face * 9 / 10) << face;
-  EXPECT_EQ(panelFlash, panel);
-  EXPECT_EQ(staticBlack, staticPixels);
-
   // Closing the window ends the run at once with status 255.
   screen_.Close(window_);
   EXPECT_EQ(Exit(2000ms), 255);

@@ -22,7 +22,7 @@ finale            | $core interface                                       | std
 defrag            | $core interface                                       | std
 interface         | interface                                             | std
 vga               | interface vga                                         | std
-display           | interface vga display                                 | std+ png.h zlib.h emmintrin.h
+display           | interface vga display                                 | std+ png.h zlib.h stb_image_write.h emmintrin.h
 os                | os                                                    | any
 machine           | interface vga machine os                              | std
 hosts/sound       | $below_hosts $shared                                  | any
@@ -34,6 +34,7 @@ hosts/capture     | $below_hosts $shared hosts/capture app                | any
 hosts/window      | $below_hosts $shared hosts/window                     | any
 hosts/terminal    | $below_hosts $shared hosts/terminal                   | any
 hosts/web         | $below_hosts $shared hosts/web app                    | any
+hosts/windows     | $below_hosts $shared hosts/windows app                | any
 hosts/player      | $below_hosts $shared hosts/player hosts/window hosts/terminal app | any
 "
 

@@ -5,11 +5,11 @@
 WXOWL_PACKAGES_PLAYER="cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev libx11-dev libxext-dev libchafa-dev libncurses-dev"
 # The rest (./test): the test and benchmark libraries, the tools the tests drive (ffmpeg also
 # makes the videos), the web host's (Emscripten builds it, node and Chromium test it), the
-# Debian package's makers and checkers, and LLVM's standard library for the headless run
-# built a second way.
+# Debian package's makers and checkers, LLVM's standard library for the headless run
+# built a second way, and the Windows build's cross-compiler, its PNG header and Wine to run it.
 WXOWL_PACKAGES_TEST="libgtest-dev libbenchmark-dev libfftw3-dev xvfb xauth tmux x11-apps x11-xkb-utils
   imagemagick xdotool ffmpeg emscripten nodejs chromium dpkg-dev file lintian desktop-file-utils appstream man-db
-  libc++-dev libc++abi-dev"
+  libc++-dev libc++abi-dev g++-mingw-w64-x86-64-posix libstb-dev wine wine64"
 
 # The packages of the list that are not installed yet.
 wxowl_missing() {

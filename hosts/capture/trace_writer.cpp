@@ -1,13 +1,12 @@
 #include "hosts/capture/trace_writer.h"
 
-#include <zlib.h>
-
 #include <charconv>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "display/cp437.h"
+#include "display/png_format.h"
 
 namespace wxowl {
 
@@ -48,7 +47,7 @@ std::string_view EventName(EventOp op) { return kEventNames[size_t(op)]; }
 
 uint32_t ShownMemoryCrc(const VgaView& video) {
   uint8_t bytes[VideoHardware::ShownPixels];
-  uInt size = 0;
+  size_t size = 0;
   if (video.Mode() == VideoHardware::GraphicsMode) {
     video.CopyShownPixels(bytes);
     size = VideoHardware::ShownPixels;
@@ -56,7 +55,7 @@ uint32_t ShownMemoryCrc(const VgaView& video) {
     video.CopyTextPage(bytes);
     size = VideoHardware::TextPageBytes;
   }
-  return uint32_t(crc32(crc32(0, nullptr, 0), bytes, size));
+  return Crc32(bytes, size);
 }
 
 namespace {

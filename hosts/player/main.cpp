@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "hosts/messages/shown_value.h"
 #include "hosts/player/command_line.h"
-#include "hosts/player/settings.h"
+#include "hosts/session/player_settings.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/window/window_frontend.h"
 #include "machine/command_line.h"

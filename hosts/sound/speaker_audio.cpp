@@ -1,20 +1,15 @@
 #include "hosts/sound/speaker_audio.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <type_traits>
 #include <cmath>
+#include <memory>
 
+#include "hosts/sound/sound_device.h"
 #include "os/threads.h"
 
 namespace wxowl {
 
 namespace {
-
-// The header keeps SDL's types to itself as the plain integers they are.
-static_assert(std::is_same_v<SDL_AudioDeviceID, uint32_t> && std::is_same_v<Uint8, uint8_t>);
 
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -25,17 +20,6 @@ constexpr double kNsPerSample = 1e9 / SpeakerEngine::kSampleRate;
 // Past this much disagreement between the sound card's pace and the clock (an underrun, a
 // suspended machine) the sound is lined up with the clock afresh.
 constexpr double kResyncNs = 50e6;
-
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA's library prints its own complaints when there is no sound card; SDL's one-line
-// reason says it all, so the library's are kept quiet. SDL loads the same library later.
-void SilenceAlsaLibrary() {
-  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
-  if (!alsa) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsa);
-}
 
 }  // namespace
 
@@ -69,7 +53,7 @@ void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
     programOriginNs_ = std::min(programOriginNs_, now - int64_t(programMs * 1e6));
     lastChangeNs_ = now;
     toneOn_ = hz != 0;
-    const bool closed = device_.load() == 0;
+    const bool closed = !open_.load();
     // With the card closed the speaker is at rest: only a tone needs it.
     if (closed && !wanted_ && hz == 0) return;
     pending_.push_back({programOriginNs_ + int64_t(programMs * 1e6), hz});
@@ -82,24 +66,30 @@ void SpeakerAudio::SetTone(double programMs, uint16_t hz) {
 void SpeakerAudio::Control() {
   NameThisThread("speaker");
   engine_.emplace();
-  // SDL's search for a sound card (about 100 ms when there is none) runs here, off the path
-  // to the first frame.
-  SilenceAlsaLibrary();
-  // Sound alone (the terminal) must leave Ctrl+C to the host: SDL would turn SIGINT into an
-  // event nobody reads.
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  // The system's search for a sound card (about 100 ms when there is none) runs here, off the
+  // path to the first frame.
+  SoundSystem system;
+  std::unique_ptr<SoundDevice> device;
   std::unique_lock lock(mutex_);
-  std::string why = initialised ? "" : SDL_GetError();
   while (!stopping_) {
-    if (device_.load() == 0) {
+    if (!device) {
       wake_.wait(lock, [this] { return stopping_ || wanted_; });
       if (stopping_) break;
       lock.unlock();
-      const bool opened = initialised && OpenDevice(why);
+      std::string why;
+      device = system.Open([this](float* out, int count) { Fill(out, count); }, why);
+      if (device) {
+        // A change must be known a block and a step ahead of the samples it shapes; the rest
+        // is room for the pulls' own unevenness.
+        const int aheadSamples = device->BlockSamples() + SpeakerEngine::kLookahead;
+        delayNs_ = int64_t(aheadSamples * kNsPerSample) + 8'000'000;
+        anchored_ = false;
+        open_.store(true);
+        device->Start();
+      }
       lock.lock();
       wanted_ = false;
-      if (!opened) {
+      if (!device) {
         // Said once, at the end; the tones go nowhere from now on.
         failure_ = why;
         pending_.clear();
@@ -112,50 +102,17 @@ void SpeakerAudio::Control() {
     const auto now = std::chrono::steady_clock::now();
     const auto quietAt = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(lastChangeNs_)) + idle_;
     if (!toneOn_ && now >= quietAt && silent_.load()) {
-      const SDL_AudioDeviceID device = device_.exchange(0);
+      open_.store(false);
       lock.unlock();
-      SDL_CloseAudioDevice(device);
+      device.reset();
       lock.lock();
     } else {
       wake_.wait_until(lock, std::max(quietAt, now + idle_ / 8));
     }
   }
   lock.unlock();
-  if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
-  if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  // SDL keeps its error text per thread; a thread it did not start must free it itself.
-  SDL_TLSCleanup();
-}
-
-bool SpeakerAudio::OpenDevice(std::string& why) {
-  SDL_AudioSpec want{};
-  want.freq = SpeakerEngine::kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  // Blocks of 21.3 ms: the callback's thread wakes 47 times a second while the card is open,
-  // and each wake of a thread costs more than the block's samples do to work out. The sound
-  // trails the program by about 40 ms, inside the lag at which it is heard to trail the picture.
-  want.samples = 1024;
-  want.callback = &SpeakerAudio::Callback;
-  want.userdata = this;
-  SDL_AudioSpec got{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device == 0) {
-    why = SDL_GetError();
-    return false;
-  }
-  // A change must be known a block and a step ahead of the samples it shapes; the rest is
-  // room for the callback's own unevenness.
-  const int aheadSamples = got.samples + SpeakerEngine::kLookahead;
-  delayNs_ = int64_t(aheadSamples * kNsPerSample) + 8'000'000;
-  anchored_ = false;
-  device_.store(device);
-  SDL_PauseAudioDevice(device, 0);
-  return true;
-}
-
-void SpeakerAudio::Callback(void* self, uint8_t* stream, int bytes) {
-  static_cast<SpeakerAudio*>(self)->Fill(reinterpret_cast<float*>(stream), bytes / int(sizeof(float)));
+  open_.store(false);
+  device.reset();
 }
 
 void SpeakerAudio::Fill(float* out, int count) {

@@ -1,11 +1,12 @@
-// The PC speaker through the sound card: SDL's audio callback pulls the program's tone
-// changes and renders them with the speaker engine at 48 kHz, about 20 ms behind the program.
+// The PC speaker through the sound card: the system's sound device (sound_device.h) pulls the
+// program's tone changes and renders them with the speaker engine at 48 kHz, about 20 ms
+// behind the program.
 //
 // The sound card is opened at the first tone and closed again after a while of silence, so
 // that the long silent stretches cost no audio thread waking 188 times a second. Opening and
 // closing happen on a thread of this class's own, which sleeps in between: the program never
-// waits for the sound card, and start-up never waits for SDL's search for one. The sound
-// plays behind the program by more than a device takes to open, so a first tone is on time.
+// waits for the sound card, and start-up never waits for the system's search for one. The
+// sound plays behind the program by more than a device takes to open, so a first tone is on time.
 #pragma once
 
 #include <atomic>
@@ -33,11 +34,11 @@ class SpeakerAudio final : public SpeakerOutput {
 
   // From the program thread; never waits for the sound card.
   void SetTone(double programMs, uint16_t hz) override;
-  // Empty while the sound card works or has not been needed; else SDL's one-line reason why
-  // it could not be opened (the tones are then dropped).
+  // Empty while the sound card works or has not been needed; else the system's one-line
+  // reason why it could not be opened (the tones are then dropped).
   std::string Failure() const;
   // Whether the sound card is open (and its thread running) now.
-  bool DeviceOpen() const { return device_.load() != 0; }
+  bool DeviceOpen() const { return open_.load(); }
   // From any thread: the loudness, 1 as the speaker engine renders it, 0 silent.
   void SetGain(float gain) { gain_.store(gain); }
 
@@ -48,12 +49,10 @@ class SpeakerAudio final : public SpeakerOutput {
   };
 
   void Control();
-  bool OpenDevice(std::string& why);
-  static void Callback(void* self, uint8_t* stream, int bytes);
   void Fill(float* out, int count);
 
   const std::chrono::milliseconds idle_;
-  std::atomic<uint32_t> device_{0};  // SDL's audio device; 0 when closed
+  std::atomic<bool> open_{false};  // a sound device is open
   int64_t delayNs_ = 0;  // how far behind the program the sound card plays
   std::atomic<float> gain_{1.0f};
 

@@ -93,24 +93,6 @@ class RendererCanvas final : public WindowCanvas {
 
 }  // namespace
 
-bool ScaleSnapshot(PictureScaler& scaler, const ScreenSnapshot& snapshot, bool whole, int width, int height,
-                   uint32_t* pixels, int pitch, std::vector<FitRect>& drawn) {
-  const int w = snapshot.Width(), h = snapshot.Height();
-  drawn.clear();
-  // A new picture size or window size starts from a blank window.
-  if (whole || !scaler.LaidOut(w, h, width, height)) {
-    scaler.Layout(w, h, width, height);
-    scaler.Draw(snapshot.Source(), pixels, pitch);
-    drawn.push_back({0, 0, width, height});
-    return true;
-  }
-  for (const FitRect& part : snapshot.Changes()) {
-    const FitRect r = scaler.DrawPart(snapshot.Source(), part, pixels, pitch);
-    if (r.W > 0 && r.H > 0) drawn.push_back(r);
-  }
-  return false;
-}
-
 std::unique_ptr<WindowCanvas> OpenCanvas(SDL_Window* window, bool vsync, std::string& why) {
   if (!vsync) {
     // SDL would otherwise put a renderer (on a virtual display: OpenGL drawn in software)

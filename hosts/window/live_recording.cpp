@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "hosts/messages/shown_value.h"
-#include "hosts/window/capture_folder.h"
+#include "hosts/recorder/capture_folder.h"
 
 namespace wxowl {
 

@@ -14,17 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "display/screen_fit.h"
 #include "display/vga_timing.h"
+#include "display/window_presenter.h"
+#include "hosts/recorder/capture_folder.h"
+#include "hosts/recorder/picture_file.h"
 #include "hosts/session/real_time_session.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/event_wait.h"
-#include "hosts/window/picture_file.h"
-#include "hosts/window/capture_folder.h"
 #include "hosts/window/live_recording.h"
-#include "hosts/window/presenter.h"
 #include "hosts/window/window_frontend.h"
-#include "display/screen_fit.h"
 
 namespace wxowl {
 

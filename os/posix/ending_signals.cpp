@@ -1,22 +1,16 @@
 #include "os/ending_signals.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <csignal>
 #include <initializer_list>
-#include <mutex>
 #include <thread>
+
+#include "os/ending_actions.h"
 
 namespace wxowl {
 
 namespace {
-
-std::mutex gMutex;
-std::function<void()> gInterrupt;
-std::array<std::atomic<void (*)()>, 4> gLast{};
 
 // Every signal whose default action ends the process, but the faults a thread raises on
 // itself (SIGSEGV and the like), which only the thread at fault can take; SIGXFSZ is ignored.
@@ -51,31 +45,11 @@ void StartEndingSignals() {
       siginfo_t info{};
       const int sig = sigwaitinfo(&set, &info);
       if (sig < 0) continue;
-      if (sig == SIGINT) {
-        std::lock_guard lock(gMutex);
-        if (gInterrupt) {
-          gInterrupt();
-          continue;
-        }
-      }
-      for (auto& last : gLast)
-        if (void (*done)() = last.load()) done();
-      ::_exit(128 + sig);
+      if (sig == SIGINT && Interrupted()) continue;
+      EndProcess(128 + sig);
     }
   }).detach();
   pthread_sigmask(SIG_SETMASK, &mine, nullptr);
-}
-
-void OnInterrupt(std::function<void()> interrupt) {
-  std::lock_guard lock(gMutex);
-  gInterrupt = std::move(interrupt);
-}
-
-void OnEnding(void (*last)()) {
-  for (auto& slot : gLast) {
-    void (*empty)() = nullptr;
-    if (slot.compare_exchange_strong(empty, last) || empty == last) return;
-  }
 }
 
 }  // namespace wxowl

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <random>
-#include <thread>
 #include <utility>
+
+#include "os/unfinished_outputs.h"
 
 namespace wxowl {
 
@@ -19,8 +17,6 @@ namespace {
 
 // Bytes gathered before they are written; a larger write goes out as it comes.
 constexpr size_t kGather = 1 << 16;
-// The longest name a folder entry takes (NAME_MAX).
-constexpr size_t kNameMax = 255;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -54,9 +50,6 @@ bool Names(int folder, const char* name, uint64_t device, uint64_t inode) {
          uint64_t(st.st_ino) == inode;
 }
 
-void RemoveIfItNames(int folder, const char* name, uint64_t device, uint64_t inode) {
-  if (Names(folder, name, device, inode)) ::unlinkat(folder, name, 0);
-}
 
 // Empty when whatever stands at `name` may be replaced by a new file; else why not.
 std::string CheckName(int folder, const std::string& name) {
@@ -72,106 +65,12 @@ std::string CheckName(int folder, const std::string& name) {
   return {};
 }
 
-// The random part of a hidden name: six letters or digits, from a sequence seeded once.
-std::string RandomPart() {
-  static std::atomic<uint64_t> state{[] {
-    uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-      std::random_device device;
-      seed ^= uint64_t(device()) << 32 | device();
-    } catch (...) {
-      // The clock alone; the name is made exclusively whatever it is.
-    }
-    return seed;
-  }()};
-  // splitmix64
-  uint64_t z = state.fetch_add(0x9E3779B97F4A7C15ULL) + 0x9E3779B97F4A7C15ULL;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string part(6, '0');
-  for (char& c : part) {
-    c = kLetters[z % 62];
-    z /= 62;
-  }
-  return part;
-}
-
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-
-// ---- the outputs not yet finished, for an end by signal ----
-//
-// A fixed table of slots, each claimed and handed back through its state alone: the remover
-// takes a ready slot from its owner with one exchange and never waits, and an owner that finds
-// its slot being emptied waits the few calls that takes.
-enum SlotState : int { kFree, kFilling, kReady, kRemoving, kRemoved };
-
-struct Slot {
-  std::atomic<int> State{kFree};
-  int Folder = -1;
-  char Hidden[kNameMax + 1] = {};
-  uint64_t Device = 0, Inode = 0;
-  char Fresh[kNameMax + 1] = {};  // empty: no name taken
-  uint64_t FreshDevice = 0, FreshInode = 0;
-};
-
-// More outputs at once than this are written as well, only not removed by a signal's end.
-Slot gSlots[64];
-
-void Empty(Slot& slot) {
-  RemoveIfItNames(slot.Folder, slot.Hidden, slot.Device, slot.Inode);
-  if (slot.Fresh[0]) RemoveIfItNames(slot.Folder, slot.Fresh, slot.FreshDevice, slot.FreshInode);
-}
-
-void Copy(char (&to)[kNameMax + 1], const std::string& from) {
-  const size_t n = std::min(from.size(), kNameMax);
-  std::memcpy(to, from.data(), n);
-  to[n] = '\0';
-}
-
-int Note(int folder, const std::string& hidden, uint64_t device, uint64_t inode, const std::string& fresh,
-         uint64_t freshDevice, uint64_t freshInode) {
-  for (int i = 0; i < int(std::size(gSlots)); ++i) {
-    Slot& slot = gSlots[i];
-    int free = kFree;
-    if (!slot.State.compare_exchange_strong(free, kFilling)) continue;
-    slot.Folder = folder;
-    Copy(slot.Hidden, hidden);
-    slot.Device = device;
-    slot.Inode = inode;
-    Copy(slot.Fresh, fresh);
-    slot.FreshDevice = freshDevice;
-    slot.FreshInode = freshInode;
-    slot.State.store(kReady, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void Release(int index) {
-  if (index < 0) return;
-  Slot& slot = gSlots[index];
-  for (;;) {
-    int state = kReady;
-    if (slot.State.compare_exchange_strong(state, kFree)) return;
-    if (state == kRemoved) {
-      slot.State.store(kFree);
-      return;
-    }
-    std::this_thread::yield();  // kRemoving: the remover is at work
-  }
-}
 
 }  // namespace
 
-void RemoveUnfinishedOutputs() {
-  for (Slot& slot : gSlots) {
-    int ready = kReady;
-    if (!slot.State.compare_exchange_strong(ready, kRemoving, std::memory_order_acquire)) continue;
-    Empty(slot);
-    slot.State.store(kRemoved, std::memory_order_release);
-  }
+void RemoveIfItNames(int folder, const char* name, uint64_t device, uint64_t inode) {
+  if (Names(folder, name, device, inode)) ::unlinkat(folder, name, 0);
 }
 
 OutputFile::~OutputFile() { Abandon(); }
@@ -241,11 +140,8 @@ bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
   }
   // Mode 0666, so that the file gets what any new file gets under the umask.
   // Built in place: GCC 12 at -O3 warns falsely (-Wrestrict) inside libstdc++ for "." + name.
-  std::string stem(1, '.');
-  stem.append(finalName_, 0, kNameMax - 8);
-  stem += '.';
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-    hiddenName_ = stem + RandomPart();
+    hiddenName_ = HiddenName(finalName_);
     descriptor_ = ::openat(folder_, hiddenName_.c_str(), kCreateFlags, 0666);
     if (descriptor_ < 0 && errno != EEXIST) break;
   }
@@ -264,7 +160,7 @@ bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
     Abandon();
     return false;
   }
-  slot_ = Note(folder_, hiddenName_, device_, inode_, fresh_ ? finalName_ : "", freshDevice_, freshInode_);
+  slot_ = NoteUnfinishedOutput(folder_, hiddenName_, device_, inode_, fresh_ ? finalName_ : "", freshDevice_, freshInode_);
   return true;
 }
 
@@ -370,7 +266,7 @@ void OutputFile::Abandon() {
 
 void OutputFile::Forget() {
   Close();
-  Release(slot_);
+  ReleaseUnfinishedOutput(slot_);
   slot_ = -1;
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
@@ -378,13 +274,6 @@ void OutputFile::Forget() {
   hiddenPath_.clear();
   fresh_ = false;
   pending_.clear();
-}
-
-bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string& error) {
-  OutputFile file;
-  if (!file.Open(path, error)) return false;
-  file.Write(data, size);
-  return file.Commit(error);
 }
 
 std::string CheckOutputPath(const std::string& path) {

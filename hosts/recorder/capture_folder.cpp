@@ -1,4 +1,4 @@
-#include "hosts/window/capture_folder.h"
+#include "hosts/recorder/capture_folder.h"
 
 #include <cstdio>
 #include <cstdlib>

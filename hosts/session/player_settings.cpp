@@ -1,4 +1,4 @@
-#include "hosts/player/settings.h"
+#include "hosts/session/player_settings.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,5 +1,5 @@
-// The player's settings from the environment: sound off or its volume, fullscreen, and the
-// window's size.
+// The real-time front-ends' settings from the environment: sound off or its volume,
+// fullscreen, and the window's size.
 #pragma once
 
 #include <functional>

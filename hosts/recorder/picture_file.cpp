@@ -1,12 +1,12 @@
-#include "hosts/window/picture_file.h"
+#include "hosts/recorder/picture_file.h"
 
 #include <vector>
 
 #include "display/png_encoder.h"
 #include "hosts/messages/shown_value.h"
+#include "hosts/recorder/capture_folder.h"
 #include "hosts/recorder/sharp_scaler.h"
 #include "hosts/recorder/video_format.h"
-#include "hosts/window/capture_folder.h"
 
 namespace wxowl {
 
