@@ -105,36 +105,54 @@ bool DoubleInto(const uint32_t* from, int count, uint32_t* line, int rows, int p
 
 }  // namespace
 
-FitRect PictureScaler::DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const {
-  if (box_.W <= 0) return {};
-  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
-  const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
-  uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X);
+template <typename RowWriter>
+void PictureScaler::EachRow(PictureSource picture, FitRect part, RowWriter row) const {
   row_.resize(size_t(sourceWidth_));
   for (int sy = part.Y; sy < part.Y + part.H; ++sy) {
     const size_t at = size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
     if (picture.Dots) {
-      DrawRow(picture.Dots + at, sy, part, origin, pitch);
+      row(sy, picture.Dots + at);
       continue;
     }
     // The colours are looked up into a row that stays in the cache, then scaled from there.
     const uint8_t* numbers = picture.Numbers + at;
     for (int x = 0; x < part.W; ++x) row_[size_t(x)] = picture.Colours[numbers[x]];
-    DrawRow(row_.data(), sy, part, origin, pitch);
+    row(sy, row_.data());
   }
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
+}
+
+FitRect PictureScaler::DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const {
+  if (box_.W <= 0) return {};
+  const int x0 = firstColumn_[size_t(part.X)];
+  uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X + x0);
+  EachRow(picture, part, [&](int sy, const uint32_t* from) {
+    const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
+    if (first < end) DrawRow(from, part, origin + size_t(first) * size_t(pitch), end - first, pitch);
+  });
+  return Shown(part);
+}
+
+void PictureScaler::DrawAcross(PictureSource picture, FitRect part, uint32_t* rows, int pitch) const {
+  if (box_.W <= 0) return;
+  uint32_t* const origin = rows + size_t(firstColumn_[size_t(part.X)]);
+  EachRow(picture, part,
+          [&](int sy, const uint32_t* from) { DrawRow(from, part, origin + size_t(sy) * size_t(pitch), 1, pitch); });
+}
+
+FitRect PictureScaler::Shown(FitRect part) const {
+  if (box_.W <= 0) return {};
+  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
+  const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
   return {box_.X + x0, box_.Y + y0, x1 - x0, y1 - y0};
 }
 
-void PictureScaler::DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t* origin, int pitch) const {
-  const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
-  if (first == end) return;
+void PictureScaler::DrawRow(const uint32_t* from, FitRect part, uint32_t* line, int rows, int pitch) const {
   const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
-  uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
 #if defined(__SSE2__)
-  if (uniform_ == 2 && DoubleInto(from, part.W, line, end - first, pitch)) return;
+  if (uniform_ == 2 && DoubleInto(from, part.W, line, rows, pitch)) return;
 #endif
   switch (uniform_) {
     case 1: RepeatEach<1>(from, part.W, line); break;
@@ -144,8 +162,7 @@ void PictureScaler::DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t
     default:
       for (int x = x0; x < x1; ++x) line[x - x0] = from[columnSource_[size_t(x)] - part.X];
   }
-  for (int y = first + 1; y < end; ++y)
-    std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
+  for (int y = 1; y < rows; ++y) std::memcpy(line + size_t(y) * size_t(pitch), line, size_t(x1 - x0) * 4);
 }
 
 }  // namespace wxowl

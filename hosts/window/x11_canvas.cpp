@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <vector>
 #endif
 
@@ -24,38 +25,63 @@ class X11Canvas final : public WindowCanvas {
         xwindow_(xwindow),
         visual_(visual),
         gc_(XCreateGC(display, xwindow, 0, nullptr)),
-        completion_(XShmGetEventBase(display) + ShmCompletion) {}
+        completion_(XShmGetEventBase(display) + ShmCompletion) {
+    XSetForeground(display, gc_, kBorderColour);
+  }
   ~X11Canvas() override {
     Release();
     XFreeGC(display_, gc_);
   }
 
+  // Lays the rows out for a graphics picture, which tells whether the server takes the memory.
   bool Open() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return Allocate(w, h);
+    return Allocate(320, 200, w, h);
   }
 
   void Show(const ScreenSnapshot& snapshot, bool whole) override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    // The pixels are written only once the server has read the last picture out of them.
+    const int sw = snapshot.Width(), sh = snapshot.Height();
+    // The rows are written only once the server has read the last picture out of them.
     if (Sending()) XSync(display_, False);
-    if (!image_ || w != image_->width || h != image_->height) {
+    if (!image_ || !scaler_.LaidOut(sw, sh, w, h)) {
       Release();
-      if (!Allocate(w, h)) return;
+      if (!Allocate(sw, sh, w, h)) return;
       whole = true;
     }
-    ScaleSnapshot(scaler_, snapshot, whole, w, h, reinterpret_cast<uint32_t*>(image_->data),
-                  image_->bytes_per_line / 4, rects_);
-    if (rects_.empty()) return;
-    // The last rectangle asks for a completion event: when it has come, the server has read
-    // all of them (it handles one client's requests in order).
-    for (size_t k = 0; k < rects_.size(); ++k) {
-      const FitRect& r = rects_[k];
-      XShmPutImage(display_, xwindow_, gc_, image_, r.X, r.Y, r.X, r.Y, unsigned(r.W), unsigned(r.H),
-                   k + 1 == rects_.size());
+    auto* const rows = reinterpret_cast<uint32_t*>(image_->data);
+    const int pitch = image_->bytes_per_line / 4;
+    const std::vector<FitRect> all{{0, 0, sw, sh}};
+    const std::vector<FitRect>& parts = whole ? all : snapshot.Changes();
+    if (parts.empty()) return;
+    if (whole) FillBorders(w, h);
+    int top = sh, bottom = 0;
+    for (const FitRect& part : parts) {
+      scaler_.DrawAcross(snapshot.Source(), part, rows, pitch);
+      top = std::min(top, part.Y);
+      bottom = std::max(bottom, part.Y + part.H);
     }
+    // Each picture row's window rows are one fill with that row as the tile.
+    for (int sy = top; sy < bottom; ++sy) {
+      fills_.clear();
+      for (const FitRect& part : parts) {
+        if (sy < part.Y || sy >= part.Y + part.H) continue;
+        const FitRect r = scaler_.Shown({part.X, sy, part.W, 1});
+        if (r.W > 0 && r.H > 0) fills_.push_back({short(r.X), short(r.Y), (unsigned short)(r.W), (unsigned short)(r.H)});
+      }
+      if (!fills_.empty()) XFillRectangles(display_, xwindow_, rowGcs_[size_t(sy)], fills_.data(), int(fills_.size()));
+    }
+    // One dot of a row put after the fills, as the window already shows it, asks for the
+    // completion event: when it has come, the server has read every row (it handles one
+    // client's requests in order).
+    const FitRect dot = scaler_.Shown({0, dotRow_, 1, 1});
+    if (dot.W <= 0 || dot.H <= 0) {
+      XFlush(display_);
+      return;
+    }
+    XShmPutImage(display_, xwindow_, gc_, image_, 0, dotRow_, dot.X, dot.Y, 1, 1, True);
     sentRequest_ = NextRequest(display_) - 1;
     sending_ = true;
     XFlush(display_);
@@ -76,11 +102,17 @@ class X11Canvas final : public WindowCanvas {
   }
 
  private:
-  bool Allocate(int w, int h) {
+  // Memory shared with the server holding the picture scaled across, one row of the box's
+  // width for each picture row, and each row a pixmap of the server's that tiles the fill of
+  // the window rows showing it. The server thus copies each window row from a row it has just
+  // read, and this process writes a picture row once, however many window rows show it.
+  bool Allocate(int sw, int sh, int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, nullptr, &shm_, unsigned(w), unsigned(h));
+    scaler_.Layout(sw, sh, w, h);
+    const int across = std::max(scaler_.Box().W, 1);
+    image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, nullptr, &shm_, unsigned(across), unsigned(sh));
     if (!image_) return false;
-    shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+    shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(sh), IPC_CREAT | 0600);
     if (shm_.shmid < 0) {
       XDestroyImage(image_);
       image_ = nullptr;
@@ -108,11 +140,30 @@ class X11Canvas final : public WindowCanvas {
       image_ = nullptr;
       return false;
     }
+    XGCValues tiled;
+    tiled.fill_style = FillTiled;
+    tiled.ts_x_origin = scaler_.Box().X;
+    tiled.ts_y_origin = 0;
+    for (int sy = 0; sy < sh; ++sy) {
+      const Pixmap row = XShmCreatePixmap(display_, xwindow_, image_->data + size_t(sy) * size_t(image_->bytes_per_line),
+                                          &shm_, unsigned(across), 1, 24);
+      tiled.tile = row;
+      rowPixmaps_.push_back(row);
+      rowGcs_.push_back(
+          XCreateGC(display_, xwindow_, GCFillStyle | GCTile | GCTileStipXOrigin | GCTileStipYOrigin, &tiled));
+    }
+    // The completion's dot comes from the first row that some window row shows.
+    dotRow_ = 0;
+    while (dotRow_ + 1 < sh && scaler_.Shown({0, dotRow_, 1, 1}).H <= 0) ++dotRow_;
     return true;
   }
 
   void Release() {
     if (!image_) return;
+    for (const GC gc : rowGcs_) XFreeGC(display_, gc);
+    for (const Pixmap row : rowPixmaps_) XFreePixmap(display_, row);
+    rowGcs_.clear();
+    rowPixmaps_.clear();
     XShmDetach(display_, &shm_);
     XSync(display_, False);
     sending_ = false;
@@ -122,17 +173,38 @@ class X11Canvas final : public WindowCanvas {
     image_ = nullptr;
   }
 
+  // The window around the picture's box, in the border colour.
+  void FillBorders(int w, int h) {
+    const FitRect& box = scaler_.Box();
+    fills_.clear();
+    const auto add = [&](int x, int y, int bw, int bh) {
+      if (bw > 0 && bh > 0) fills_.push_back({short(x), short(y), (unsigned short)(bw), (unsigned short)(bh)});
+    };
+    if (box.W <= 0 || box.H <= 0) {
+      add(0, 0, w, h);
+    } else {
+      add(0, 0, w, box.Y);
+      add(0, box.Y + box.H, w, h - box.Y - box.H);
+      add(0, box.Y, box.X, box.H);
+      add(box.X + box.W, box.Y, w - box.X - box.W, box.H);
+    }
+    if (!fills_.empty()) XFillRectangles(display_, xwindow_, gc_, fills_.data(), int(fills_.size()));
+  }
+
   SDL_Window* window_;
   Display* display_;
   Window xwindow_;
   Visual* visual_;
-  GC gc_;
+  GC gc_;  // the borders' colour, and the completion's dot
   const int completion_;
   XShmSegmentInfo shm_{};
-  XImage* image_ = nullptr;
+  XImage* image_ = nullptr;  // the rows, as the server's image of them
+  std::vector<Pixmap> rowPixmaps_;
+  std::vector<GC> rowGcs_;
+  int dotRow_ = 0;
   PictureScaler scaler_;
-  std::vector<FitRect> rects_;
-  unsigned long sentRequest_ = 0;  // the last request that reads the pixels
+  std::vector<XRectangle> fills_;
+  unsigned long sentRequest_ = 0;  // the last request that reads the rows
   bool sending_ = false;           // and the server may not have handled it yet
   static inline bool attachFailed_ = false;
 };
@@ -144,7 +216,11 @@ std::unique_ptr<WindowCanvas> OpenX11Canvas(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   Display* display = info.info.x11.display;
-  if (!XShmQueryExtension(display)) return nullptr;
+  // The rows are pixmaps in the shared memory.
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  if (!XShmQueryVersion(display, &major, &minor, &pixmaps) || !pixmaps || XShmPixmapFormat(display) != ZPixmap)
+    return nullptr;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || attributes.depth != 24) return nullptr;
   const Visual* v = attributes.visual;
