@@ -84,6 +84,10 @@ void RepeatEach(const uint32_t* from, int count, uint32_t* line) {
     for (int n = 0; n < K; ++n) line[n] = from[x];
 }
 
+void RepeatEach(const uint32_t* from, int count, int k, uint32_t* line) {
+  for (int x = 0; x < count; ++x, line += k) std::fill_n(line, k, from[x]);
+}
+
 #if defined(__SSE2__)
 // Two window dots a picture dot into every window row from `line` on, `rows` rows of `pitch`,
 // in one pass. The stores go around the cache: the window's pixels are read next by the
@@ -159,8 +163,10 @@ void PictureScaler::DrawRow(const uint32_t* from, FitRect part, uint32_t* line, 
     case 2: RepeatEach<2>(from, part.W, line); break;
     case 3: RepeatEach<3>(from, part.W, line); break;
     case 4: RepeatEach<4>(from, part.W, line); break;
-    default:
+    case 0:
       for (int x = x0; x < x1; ++x) line[x - x0] = from[columnSource_[size_t(x)] - part.X];
+      break;
+    default: RepeatEach(from, part.W, uniform_, line);
   }
   for (int y = 1; y < rows; ++y) std::memcpy(line + size_t(y) * size_t(pitch), line, size_t(x1 - x0) * 4);
 }
