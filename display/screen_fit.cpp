@@ -84,8 +84,18 @@ void RepeatEach(const uint32_t* from, int count, uint32_t* line) {
     for (int n = 0; n < K; ++n) line[n] = from[x];
 }
 
+// More than four window dots a picture dot: each dot's colour in stores of four dots, the
+// last of them overlapping the one before.
 void RepeatEach(const uint32_t* from, int count, int k, uint32_t* line) {
-  for (int x = 0; x < count; ++x, line += k) std::fill_n(line, k, from[x]);
+  for (int x = 0; x < count; ++x, line += k) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(from[x]));
+    for (int n = 0; n + 4 < k; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k - 4), v);
+#else
+    std::fill_n(line, k, from[x]);
+#endif
+  }
 }
 
 #if defined(__SSE2__)
