@@ -70,8 +70,12 @@ int Delay() {
   return 0;
 }
 
-double CpuSeconds(const std::string& statPath);
-double CpuSeconds(pid_t pid) { return CpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+// This process's processor time, all threads.
+double OwnCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // The bus time of the panel slides, which every run pays the same: a capture run's virtual
 // length less its delays.
@@ -110,12 +114,12 @@ int Show(int runs) {
       }
     });
     self = &program;
-    const double cpuBefore = CpuSeconds(getpid());
+    const double cpuBefore = OwnCpuSeconds();
     const auto start = Clock::now();
     program.Start();
     const int status = program.Join();
     const double wall = Ms(Clock::now() - start);
-    const double cpu = CpuSeconds(getpid()) - cpuBefore;
+    const double cpu = OwnCpuSeconds() - cpuBefore;
     const double virtualMs = delays + busMs;
     std::printf("show %d: status %d, wall %.1f ms, virtual %.1f ms, drift %+.1f ms (%+.3f%%), cpu %.2f%% of a core\n",
                 run, status, wall, virtualMs, wall - virtualMs, 100 * (wall - virtualMs) / virtualMs,
@@ -197,19 +201,35 @@ int Latency() {
   return 0;
 }
 
-double CpuSeconds(const std::string& statPath) {
-  std::ifstream in(statPath);
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  unsigned long utime = 0, stime = 0;
-  std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+// The processor time of one thread of another process, as its scheduler counts it (to the
+// nanosecond, where the clock ticks of /proc/PID/stat count hundredths).
+double RunSeconds(const std::filesystem::path& task) {
+  std::ifstream in(task / "schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e9;
 }
 
-// CPU seconds of each thread, named by role: the main thread, the program thread, the speaker's
-// thread that opens and closes the sound card, SDL's sound thread, the rest.
-void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
+// The processor time of all of a process's threads living now.
+double ProcessSeconds(pid_t pid) {
+  std::error_code ec;
+  double seconds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    seconds += RunSeconds(entry.path());
+  return seconds;
+}
+
+// A thread of another process: its role (the main thread, the program thread, the speaker's
+// thread that opens and closes the sound card, SDL's sound thread, or another) and the last
+// figure of its CPU seconds seen.
+struct ThreadSeen {
+  std::string Role;
+  double Seconds = 0;
+};
+
+// Every thread living now, by thread id, over what was seen before: a thread that has ended
+// keeps its last figure.
+void ThreadCpu(pid_t pid, std::map<pid_t, ThreadSeen>& seen) {
   std::error_code ec;
   const std::string task = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& entry : std::filesystem::directory_iterator(task, ec)) {
@@ -217,12 +237,12 @@ void ThreadCpu(pid_t pid, std::map<std::string, double>& seconds) {
     std::ifstream comm(entry.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    const std::string role = tid == pid                          ? "main"
+    const std::string role = tid == pid                              ? "main"
                              : name == "program" || name == "speaker" ? name
-                             : name.rfind("SDLAudio", 0) == 0      ? "sound"
-                                                                    : "tid" + std::to_string(tid);
-    const double s = CpuSeconds((entry.path() / "stat").string());
-    if (s > 0) seconds[role] = s;
+                             : name.rfind("SDLAudio", 0) == 0          ? "sound"
+                                                                        : "other";
+    const double s = RunSeconds(entry.path());
+    if (s > 0) seen[tid] = {role, s};
   }
 }
 
@@ -267,12 +287,25 @@ bool Lit(Display* x, Window w) {
   return lit;
 }
 
+// The X server's process, from the lock file of the display in $DISPLAY (Xvfb and Xorg write
+// their pid there), or 0.
+pid_t ServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || display[0] != ':') return 0;
+  std::ifstream lock("/tmp/.X" + std::to_string(std::atoi(display + 1)) + "-lock");
+  long pid = 0;
+  lock >> pid;
+  return pid_t(pid);
+}
+
 int RunBinary(const char* binary) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) {
     std::fprintf(stderr, "run: no X display\n");
     return 1;
   }
+  const pid_t server = ServerPid();
+  const double serverBefore = server ? ProcessSeconds(server) : 0;
   // SDL's dummy sound driver unless another is asked for (SDL_AUDIODRIVER=alsa where there is
   // no sound card: a start without a sound device).
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -286,7 +319,7 @@ int RunBinary(const char* binary) {
     if (!w) w = FindWindowByTitle(x, DefaultRootWindow(x), "WX-OWL");
     if (w && Lit(x, w)) {
       firstMs = Ms(Clock::now() - start);
-      firstCpu = CpuSeconds(pid);
+      firstCpu = ProcessSeconds(pid);
     }
     std::this_thread::sleep_for(1ms);
   }
@@ -295,13 +328,19 @@ int RunBinary(const char* binary) {
   // taken then, before the key that puts the window away.
   std::this_thread::sleep_until(start + 9000ms);
   Key();
-  std::map<std::string, double> threadCpu;  // the last figure seen of each thread
+  std::map<pid_t, ThreadSeen> threadCpu;
   while (HasThread(pid, "program")) {
     ThreadCpu(pid, threadCpu);
     std::this_thread::sleep_for(5ms);
   }
   const double wall = Ms(Clock::now() - start) / 1000;
-  const double cpu = CpuSeconds(pid);
+  double cpu = 0;
+  std::map<std::string, double> byRole;
+  for (const auto& [tid, thread] : threadCpu) {
+    cpu += thread.Seconds;
+    byRole[thread.Role] += thread.Seconds;
+  }
+  const double serverCpu = server ? ProcessSeconds(server) - serverBefore : 0;
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, WNOHANG, &usage) == 0) {
@@ -314,8 +353,11 @@ int RunBinary(const char* binary) {
       WEXITSTATUS(status), wall, cpu, 100 * cpu / wall, double(usage.ru_maxrss) / 1024, firstMs, firstCpu,
       100 * (cpu - firstCpu) / (wall - firstMs / 1000));
   std::printf("  by thread:");
-  for (const auto& [name, seconds] : threadCpu) std::printf(" %s %.2f%%", name.c_str(), 100 * seconds / wall);
+  for (const auto& [role, seconds] : byRole) std::printf(" %s %.2f%%", role.c_str(), 100 * seconds / wall);
   std::printf("\n");
+  if (server)
+    std::printf("  X server: cpu %.3f s (%.2f%% of a core) | with the process: %.2f%% of a core\n", serverCpu,
+                100 * serverCpu / wall, 100 * (cpu + serverCpu) / wall);
   return 0;
 }
 

@@ -84,6 +84,20 @@ void RepeatEach(const uint32_t* from, int count, uint32_t* line) {
     for (int n = 0; n < K; ++n) line[n] = from[x];
 }
 
+// More than four window dots a picture dot: each dot's colour in stores of four dots, the
+// last of them overlapping the one before.
+void RepeatEach(const uint32_t* from, int count, int k, uint32_t* line) {
+  for (int x = 0; x < count; ++x, line += k) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(from[x]));
+    for (int n = 0; n + 4 < k; n += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k - 4), v);
+#else
+    std::fill_n(line, k, from[x]);
+#endif
+  }
+}
+
 #if defined(__SSE2__)
 // Two window dots a picture dot into every window row from `line` on, `rows` rows of `pitch`,
 // in one pass. The stores go around the cache: the window's pixels are read next by the
@@ -105,47 +119,66 @@ bool DoubleInto(const uint32_t* from, int count, uint32_t* line, int rows, int p
 
 }  // namespace
 
-FitRect PictureScaler::DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const {
-  if (box_.W <= 0) return {};
-  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
-  const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
-  uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X);
+template <typename RowWriter>
+void PictureScaler::EachRow(PictureSource picture, FitRect part, RowWriter row) const {
   row_.resize(size_t(sourceWidth_));
   for (int sy = part.Y; sy < part.Y + part.H; ++sy) {
     const size_t at = size_t(sy) * size_t(sourceWidth_) + size_t(part.X);
     if (picture.Dots) {
-      DrawRow(picture.Dots + at, sy, part, origin, pitch);
+      row(sy, picture.Dots + at);
       continue;
     }
     // The colours are looked up into a row that stays in the cache, then scaled from there.
     const uint8_t* numbers = picture.Numbers + at;
     for (int x = 0; x < part.W; ++x) row_[size_t(x)] = picture.Colours[numbers[x]];
-    DrawRow(row_.data(), sy, part, origin, pitch);
+    row(sy, row_.data());
   }
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
+}
+
+FitRect PictureScaler::DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const {
+  if (box_.W <= 0) return {};
+  const int x0 = firstColumn_[size_t(part.X)];
+  uint32_t* const origin = out + size_t(box_.Y) * size_t(pitch) + size_t(box_.X + x0);
+  EachRow(picture, part, [&](int sy, const uint32_t* from) {
+    const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
+    if (first < end) DrawRow(from, part, origin + size_t(first) * size_t(pitch), end - first, pitch);
+  });
+  return Shown(part);
+}
+
+void PictureScaler::DrawAcross(PictureSource picture, FitRect part, uint32_t* rows, int pitch) const {
+  if (box_.W <= 0) return;
+  uint32_t* const origin = rows + size_t(firstColumn_[size_t(part.X)]);
+  EachRow(picture, part,
+          [&](int sy, const uint32_t* from) { DrawRow(from, part, origin + size_t(sy) * size_t(pitch), 1, pitch); });
+}
+
+FitRect PictureScaler::Shown(FitRect part) const {
+  if (box_.W <= 0) return {};
+  const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
+  const int y0 = firstRow_[size_t(part.Y)], y1 = firstRow_[size_t(part.Y + part.H)];
   return {box_.X + x0, box_.Y + y0, x1 - x0, y1 - y0};
 }
 
-void PictureScaler::DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t* origin, int pitch) const {
-  const int first = firstRow_[size_t(sy)], end = firstRow_[size_t(sy) + 1];
-  if (first == end) return;
+void PictureScaler::DrawRow(const uint32_t* from, FitRect part, uint32_t* line, int rows, int pitch) const {
   const int x0 = firstColumn_[size_t(part.X)], x1 = firstColumn_[size_t(part.X + part.W)];
-  uint32_t* line = origin + size_t(first) * size_t(pitch) + size_t(x0);
 #if defined(__SSE2__)
-  if (uniform_ == 2 && DoubleInto(from, part.W, line, end - first, pitch)) return;
+  if (uniform_ == 2 && DoubleInto(from, part.W, line, rows, pitch)) return;
 #endif
   switch (uniform_) {
     case 1: RepeatEach<1>(from, part.W, line); break;
     case 2: RepeatEach<2>(from, part.W, line); break;
     case 3: RepeatEach<3>(from, part.W, line); break;
     case 4: RepeatEach<4>(from, part.W, line); break;
-    default:
+    case 0:
       for (int x = x0; x < x1; ++x) line[x - x0] = from[columnSource_[size_t(x)] - part.X];
+      break;
+    default: RepeatEach(from, part.W, uniform_, line);
   }
-  for (int y = first + 1; y < end; ++y)
-    std::memcpy(origin + size_t(y) * size_t(pitch) + size_t(x0), line, size_t(x1 - x0) * 4);
+  for (int y = 1; y < rows; ++y) std::memcpy(line + size_t(y) * size_t(pitch), line, size_t(x1 - x0) * 4);
 }
 
 }  // namespace wxowl

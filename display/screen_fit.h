@@ -43,10 +43,21 @@ class PictureScaler {
   // Only the window's pixels that show the part `part` of the picture (in the picture's own
   // dots); gives the window rectangle drawn.
   FitRect DrawPart(PictureSource picture, FitRect part, uint32_t* out, int pitch) const;
+  // The part's dots scaled across only, each picture row once: picture row sy goes to row sy
+  // of `rows` (rows of `pitch` pixels, each the box's width from its left edge), for a display
+  // server to repeat down the window rows that Shown gives for that row alone.
+  void DrawAcross(PictureSource picture, FitRect part, uint32_t* rows, int pitch) const;
+  // The window rectangle that shows the part `part` of the picture (in its own dots).
+  FitRect Shown(FitRect part) const;
+  // The picture's box in the window.
+  const FitRect& Box() const { return box_; }
 
  private:
-  // One source row's part `from` (its dots) into the window rows that show source row sy.
-  void DrawRow(const uint32_t* from, int sy, FitRect part, uint32_t* origin, int pitch) const;
+  // The source rows of `part` one by one, each looked up and scaled across by `row`.
+  template <typename RowWriter>
+  void EachRow(PictureSource picture, FitRect part, RowWriter row) const;
+  // One source row's part `from` (its dots) into `rows` window rows from `line` on.
+  void DrawRow(const uint32_t* from, FitRect part, uint32_t* line, int rows, int pitch) const;
 
   int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;
   FitRect box_;

@@ -191,6 +191,40 @@ std::vector<std::vector<int>> ChangedParts(const ScreenSnapshot& snapshot) {
   return parts;
 }
 
+// At large sizes, whole and uneven: every window dot of the box shows the picture dot at its
+// place (column x * 320 / width of the box, row likewise), the borders are black, and the
+// picture scaled across only, each row repeated down the window rows that show it, is the
+// same window.
+TEST(ScreenFit, LargeWindowsShowEachDotByItsPlaceAlsoFromRowsScaledAcross) {
+  constexpr int kW = 320, kH = 200;
+  std::vector<uint32_t> picture(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) picture[size_t(i)] = (uint32_t(i) * 2654435761u) & 0xFFFFFF;
+  for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{2240, 1680}, std::pair{3840, 2160},
+                             std::pair{1440, 1080}, std::pair{2000, 1000}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    PictureScaler scaler;
+    scaler.Layout(kW, kH, w, h);
+    const FitRect box = scaler.Box();
+    std::vector<uint32_t> out(size_t(w) * size_t(h), 1u);
+    scaler.Draw(picture.data(), out.data(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= box.X && x < box.X + box.W && y >= box.Y && y < box.Y + box.H;
+        const uint32_t expected =
+            inside ? picture[size_t((y - box.Y) * kH / box.H * kW + (x - box.X) * kW / box.W)] : kBorderColour;
+        ASSERT_EQ(out[size_t(y) * size_t(w) + size_t(x)], expected) << x << "," << y;
+      }
+    std::vector<uint32_t> rows(size_t(box.W) * kH), fromRows(out.size(), kBorderColour);
+    scaler.DrawAcross(picture.data(), {0, 0, kW, kH}, rows.data(), box.W);
+    for (int sy = 0; sy < kH; ++sy) {
+      const FitRect r = scaler.Shown({0, sy, kW, 1});
+      for (int y = r.Y; y < r.Y + r.H; ++y)
+        std::copy_n(rows.begin() + sy * box.W, r.W, fromRows.begin() + y * w + r.X);
+    }
+    ASSERT_EQ(fromRows, out);
+  }
+}
+
 TEST(ScreenSnapshot, RedrawsOnEveryChangeAndBlinksAtTheVgaRate) {
   auto video = std::make_unique<VgaAdapter>();
   video->SetVideoMode(VideoHardware::TextMode);

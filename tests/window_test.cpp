@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "hosts/window/canvas.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/recorder/picture_file.h"
+#include "hosts/window/x11_canvas.h"
 #include "display/screen_fit.h"
 #include "display/screen_snapshot.h"
 #include "show/assets.h"
@@ -32,6 +34,7 @@
 // Last: Xlib's macros (Status, Bool, ...) would clash with the program's names.
 #include "tests/window_run.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -199,6 +202,65 @@ TEST(PictureFile, PicturesSavedAtOnceTakeANumberEach) {
 }
 
 // ---- wx-owl in a real window ---------------------------------------------------------
+
+// The window the X11 canvas fills, read back from the server, is the window the scaler draws
+// whole, dot for dot: in both modes, at whole and uneven scales, with borders beside or above
+// the picture, drawn whole and then in the parts that frames change.
+TEST(WindowCanvas, TheX11WindowShowsWhatTheScalerDraws) {
+  VirtualDisplay screen;
+  ASSERT_NE(screen.X(), nullptr) << "no Xvfb";
+  setenv("DISPLAY", screen.Name().c_str(), 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{598, 449}, std::pair{1000, 700},
+                             std::pair{333, 500}, std::pair{3, 2}}) {
+    SDL_Window* window = SDL_CreateWindow("canvas", 0, 0, w, h, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SysWMinfo x11;
+    SDL_VERSION(&x11.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &x11));
+    XSync(x11.info.x11.display, False);
+    std::unique_ptr<WindowCanvas> canvas = OpenX11Canvas(window);
+    ASSERT_NE(canvas, nullptr) << w << "x" << h;
+    auto video = std::make_unique<VgaAdapter>();
+    video->SetVideoMode(VideoHardware::GraphicsMode);
+    for (int k = 0; k < 256; ++k) video->SetDacEntry(uint8_t(k), {uint8_t(k % 64), uint8_t(k / 4), uint8_t(63 - k % 64)});
+    for (int i = 0; i < 64000; ++i) video->SetFrame(uint16_t(i), uint8_t(i % 311 == 0 ? 5 : i % 7 == 0 ? 250 : i % 13));
+    ScreenSnapshot snapshot;
+    PictureScaler scaler;
+    std::vector<FitRect> drawn;
+    std::vector<uint32_t> expected(size_t(w) * size_t(h));
+    // Each frame: what changes, then the window as the server has it after a round trip on
+    // the canvas's own connection.
+    const std::vector<std::function<void()>> frames = {
+        [] {},
+        [&] { video->SetDacEntry(5, {1, 63, 1}); },
+        [&] {
+          for (const int at : {0, 319, 8 * 320 + 40, 20 * 320 + 47, 63999}) video->SetFrame(uint16_t(at), 77);
+          video->SetDacEntry(77, {63, 0, 63});
+        },
+        [&] { video->SetVideoMode(VideoHardware::TextMode); },
+        [&] {
+          video->SetText((3 * 80 + 5) * 2, 'A');
+          video->SetText((24 * 80 + 79) * 2, 0xDB);
+        },
+        [&] { video->SetVideoMode(VideoHardware::GraphicsMode); },
+    };
+    for (size_t n = 0; n < frames.size(); ++n) {
+      frames[n]();
+      ASSERT_TRUE(snapshot.Take(*video, n)) << n;
+      canvas->Show(snapshot, n == 0);
+      XSync(x11.info.x11.display, False);
+      ScaleSnapshot(scaler, snapshot, true, w, h, expected.data(), w, drawn);
+      int gw = 0, gh = 0;
+      const std::vector<uint32_t> shown = screen.Grab(x11.info.x11.window, gw, gh);
+      ASSERT_EQ(gw, w);
+      ASSERT_EQ(shown, expected) << w << "x" << h << " frame " << n;
+    }
+    canvas.reset();
+    SDL_DestroyWindow(window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 class WindowRun : public ::testing::Test {
  protected:

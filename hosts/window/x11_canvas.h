@@ -1,8 +1,10 @@
-// The window's picture on an X11 display without a graphics card to scale it: scaled here
-// into shared memory that the server reads. The server is not waited for after each
-// picture, as SDL's window surface does with a round trip: it says with an event when it has
-// read the pixels, and the window thread takes that event when it next wakes, waiting only
-// if the next picture comes first.
+// The window's picture on an X11 display without a graphics card to scale it, in memory shared
+// with the server: scaled here into the window's pixels, or, where each picture row is shown by
+// three window rows or more, scaled across into one row for each picture row, which the server
+// repeats down the window (it fills the window rows that show a picture row with that row as
+// the tile). The server is not waited for after each picture, as SDL's window surface does
+// with a round trip: it says with an event when it has read the pixels, and the window thread
+// takes that event when it next wakes, waiting only if the next picture comes first.
 #pragma once
 
 #include <SDL.h>
