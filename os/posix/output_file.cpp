@@ -73,32 +73,6 @@ void RemoveIfItNames(int folder, const char* name, uint64_t device, uint64_t ino
   if (Names(folder, name, device, inode)) ::unlinkat(folder, name, 0);
 }
 
-OutputFile::~OutputFile() { Abandon(); }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this == &other) return *this;
-  Abandon();
-  path_ = std::move(other.path_);
-  hiddenPath_ = std::move(other.hiddenPath_);
-  hiddenName_ = std::move(other.hiddenName_);
-  finalName_ = std::move(other.finalName_);
-  folder_ = std::exchange(other.folder_, -1);
-  descriptor_ = std::exchange(other.descriptor_, -1);
-  device_ = other.device_;
-  inode_ = other.inode_;
-  fresh_ = std::exchange(other.fresh_, false);
-  freshDevice_ = other.freshDevice_;
-  freshInode_ = other.freshInode_;
-  slot_ = std::exchange(other.slot_, -1);
-  taken_ = other.taken_;
-  pending_ = std::move(other.pending_);
-  written_ = other.written_;
-  failure_ = std::move(other.failure_);
-  return *this;
-}
-
 bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
   Abandon();
   taken_ = false;
