@@ -135,11 +135,6 @@ void VirtualDisplay::Key(const std::string& key) {
   EXPECT_EQ(WaitExit(pid, 5000ms), 0) << "xdotool key " << key;
 }
 
-void VirtualDisplay::Focus(Window w) {
-  XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
-  XSync(display_, False);
-}
-
 uint32_t Shot::At(int x, int y) const {
   if (Pixels.empty()) return 0;
   const FitRect box = FitPicture(W, H, 320);

@@ -40,9 +40,6 @@ class VirtualDisplay {
   // What a window manager sends when the user clicks the close button.
   void Close(Window w);
   void Key(const std::string& key);
-  // Gives the window the keyboard, as a window manager would when it is clicked (Wine's
-  // windows take keys only then).
-  void Focus(Window w);
 
  private:
   std::string name_;

@@ -68,8 +68,6 @@ class WineWindow : public ::testing::Test {
       window_ = screen_.Find("WX-OWL");
     }
     ASSERT_NE(window_, 0u) << "no window titled WX-OWL";
-    // Once, well before the first key: Wine takes the keyboard's state as the focus comes.
-    screen_.Focus(window_);
   }
   int Exit(std::chrono::milliseconds limit) {
     if (pid_ < 0) return status_;

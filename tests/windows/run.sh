@@ -34,27 +34,9 @@ expected="$folder/ $folder/COPYRIGHT.txt $folder/LICENSE.txt $folder/NOTICES.txt
 [ "$listed" = "$expected" ] || fail "the zip holds $listed"
 
 work=$(mktemp -d)
-export WINEPREFIX="$win/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
-# No menu entries or file associations outside the prefix, no offer to install Mono or Gecko.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-# Wine's sound goes to ALSA's null device, so that the speaker has a device to play to.
-printf '</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n' >"$work/asound.conf"
-export ALSA_CONFIG_PATH="$work/asound.conf"
-# Wine's desktop (its explorer.exe) lives on an X server of the run's own, from the prefix's
-# making to the end: the tests' windows come and go on X servers of the tests' own, which are
-# as large, since Wine takes the screen's size from the desktop's.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# One Wine server for every program of the run, so that each starts at once; first, so that
-# the prefix is made with it.
-wineserver -p
-timeout 180 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
+. "$root/tools/wine_prefix.sh"
+trap 'wxowl_wine_stop; rm -rf "$work"' EXIT
+wxowl_wine_start "$win/wine-prefix" "$work" || fail "no Wine prefix"
 
 WXOWL_WINDOWS_DIR="$win" "$build/tests/wxowl_tests" --gtest_filter='Wine*' --gtest_brief=1
 mkdir "$work/bin"
