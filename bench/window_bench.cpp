@@ -5,7 +5,8 @@
 //   window_bench delay             400 waits of 25 ms on the program clock
 //   window_bench show [N]          N whole shows on the program thread, no window (default 1)
 //   window_bench latency           changes of a colour register until seen in a window ($DISPLAY)
-//   window_bench run WX-OWL        one whole show of that binary in a window ($DISPLAY)
+//   window_bench run WX-OWL [ARG]  one whole show of that program in a window ($DISPLAY): the
+//                                  binary, or a program and its argument (wine wx-owl.exe)
 #include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -275,10 +276,14 @@ void Key() {
 }
 
 // Any dot of the window lit: the show's first upload of colour registers has been presented.
+// Read from the screen where the window lies, since a Wine window's own contents read black.
 bool Lit(Display* x, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return false;
-  XImage* image = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  int left = 0, top = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+  XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
   if (!image) return false;
   bool lit = false;
   for (int y = 0; y < a.height && !lit; y += 4)
@@ -298,7 +303,15 @@ pid_t ServerPid() {
   return pid_t(pid);
 }
 
-int RunBinary(const char* binary) {
+std::string Title(Display* x, Window w) {
+  char* name = nullptr;
+  if (!XFetchName(x, w, &name) || !name) return "";
+  std::string title = name;
+  XFree(name);
+  return title;
+}
+
+int RunBinary(const std::vector<std::string>& command) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) {
     std::fprintf(stderr, "run: no X display\n");
@@ -312,10 +325,10 @@ int RunBinary(const char* binary) {
   setenv("WXOWL_FRONTEND", "window", 1);
   setenv("WXOWL_DRIVE_C", "/tmp", 1);
   const auto start = Clock::now();
-  const pid_t pid = Spawn({binary});
+  const pid_t pid = Spawn(command);
   Window w = 0;
   double firstMs = -1, firstCpu = 0;
-  while (firstMs < 0 && Ms(Clock::now() - start) < 10000) {
+  while (firstMs < 0 && Ms(Clock::now() - start) < 30000) {
     if (!w) w = FindWindowByTitle(x, DefaultRootWindow(x), "WX-OWL");
     if (w && Lit(x, w)) {
       firstMs = Ms(Clock::now() - start);
@@ -323,11 +336,15 @@ int RunBinary(const char* binary) {
     }
     std::this_thread::sleep_for(1ms);
   }
-  XCloseDisplay(x);
-  // A key during the glow. The show has ended when its program thread has: the figures are
-  // taken then, before the key that puts the window away.
-  std::this_thread::sleep_until(start + 9000ms);
+  // A key during the glow, once the title asks for one, 1.5 s into it (a program that starts
+  // late, as Wine's first in a new prefix does, has its static stretch late too). The show has
+  // ended when its program thread has: the figures are taken then, before the key that puts
+  // the window away.
+  const auto asking = [&] { return w && Title(x, w).rfind("WX-OWL - press a key", 0) == 0; };
+  for (int i = 0; i < 400 && !asking(); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(1500ms);
   Key();
+  XCloseDisplay(x);
   std::map<pid_t, ThreadSeen> threadCpu;
   while (HasThread(pid, "program")) {
     ThreadCpu(pid, threadCpu);
@@ -368,7 +385,7 @@ int main(int argc, char** argv) {
   if (what == "delay") return Delay();
   if (what == "show") return Show(argc > 2 ? std::atoi(argv[2]) : 1);
   if (what == "latency") return Latency();
-  if (what == "run" && argc > 2) return RunBinary(argv[2]);
-  std::fprintf(stderr, "usage: window_bench delay | show [N] | latency | run WX-OWL\n");
+  if (what == "run" && argc > 2) return RunBinary(std::vector<std::string>(argv + 2, argv + argc));
+  std::fprintf(stderr, "usage: window_bench delay | show [N] | latency | run WX-OWL [ARG]\n");
   return 2;
 }
