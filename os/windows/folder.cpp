@@ -97,8 +97,11 @@ FileFault Folder::CreateOrEmpty(const std::string& name, int& handle) {
   else if (!WritablePlain(opened) || opened.Links != 1 || !(opened.Identity == named.Identity))
     fault = FileFault::NotPlain;
   if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+  // Emptied only when it holds anything: a new file needs nothing of a full disk.
+  LARGE_INTEGER size{};
   FILE_END_OF_FILE_INFO empty{};
-  if (fault == FileFault::None && !SetFileInformationByHandle(file, FileEndOfFileInfo, &empty, sizeof empty))
+  if (fault == FileFault::None && (!GetFileSizeEx(file, &size) || size.QuadPart > 0) &&
+      !SetFileInformationByHandle(file, FileEndOfFileInfo, &empty, sizeof empty))
     fault = FaultOf(GetLastError());
   if (fault != FileFault::None) {
     CloseHandle(file);
