@@ -107,10 +107,11 @@ class WineWindow : public ::testing::Test {
 // which Ctrl+F5 saves with its 4:3 picture beside it; a key, and it ends with 0.
 TEST_F(WineWindow, PlaysTheShowToTheFinalTextScreenAndEndsWithZero) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  const Clock::time_point staticSeen = ExpectStaticStretch([this] { return Grab(); });
+  // Made at one size and given its own before it is shown: 4:3 once it shows.
   int w = 0, h = 0;
   screen_.Grab(window_, w, h, true);
   EXPECT_EQ(w * 3, h * 4) << w << "x" << h;
-  const Clock::time_point staticSeen = ExpectStaticStretch([this] { return Grab(); });
   std::this_thread::sleep_until(staticSeen + 9000ms);
   EXPECT_EQ(screen_.Title(window_), "WX-OWL - press a key");
   Key("space");
@@ -122,23 +123,25 @@ TEST_F(WineWindow, PlaysTheShowToTheFinalTextScreenAndEndsWithZero) {
   ASSERT_TRUE(AppearsWhole("wxowl000.png"));
   ASSERT_TRUE(AppearsWhole("wxowl000-4x3.png"));
   EXPECT_EQ(ReadPng(drive_.File("wxowl000-4x3.png")).Width, 1440);
-  // The farewell page dot for dot, but for the prompt's cursor, which blinks.
+  // The farewell page dot for dot, but for the prompt's cursor (text row 13, column 0), which
+  // blinks, and the few letters that some seeds leave out, the program's own (a letter flying
+  // in over the place of one already there): no dot of the page's is other than it, no dot lit
+  // that the page does not have.
   const Pixels shown = ReadPng(drive_.File("wxowl000.png"));
   const Pixels expected = ReadPng((fs::path(__FILE__).parent_path() / "golden" / "farewell.png").string());
   ASSERT_EQ(shown.Width, expected.Width);
   ASSERT_EQ(shown.Height, expected.Height);
-  int left = shown.Width, right = -1, top = shown.Height, bottom = -1;
+  int missing = 0, wrong = 0;
   for (int y = 0; y < shown.Height; ++y)
     for (int x = 0; x < shown.Width; ++x) {
       const size_t at = 3 * (size_t(y) * size_t(shown.Width) + size_t(x));
-      if (std::equal(&shown.Rgb[at], &shown.Rgb[at] + 3, &expected.Rgb[at])) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      if (std::equal(&shown.Rgb[at], &shown.Rgb[at] + 3, &expected.Rgb[at]) || (y / 16 == 13 && x / 9 == 0)) continue;
+      const bool dark = shown.Rgb[at] == 0 && shown.Rgb[at + 1] == 0 && shown.Rgb[at + 2] == 0;
+      missing += dark;
+      wrong += !dark;
     }
-  EXPECT_TRUE(right < 0 || (right - left < 9 && bottom - top < 16))
-      << "differs from x " << left << " to " << right << ", y " << top << " to " << bottom;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(missing, 100) << "more dots missing than a few letters have";
 
   Key("Return");
   EXPECT_EQ(Exit(30000ms), 0);
@@ -196,6 +199,14 @@ TEST_F(WineWindow, WithoutAConsoleAFailureIsSaidInAMessageBox) {
   EXPECT_EQ(Exit(30000ms), 1);
 }
 
+// wx-owl-capture.exe's SKEW on `drive`: its status, what it said in out's "stdout".
+int SkewUnderWine(const std::string& drive, const TempDir& out) {
+  const std::string command = "wine '" + std::string(WindowsDir()) + "/wx-owl-capture.exe' --drive-c '" + drive +
+                              "' -- '/?' >'" + out.File("stdout") + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // What stands at the scratch name is refused with the DOS error Linux gives, and left alone.
 // Wine shows a Windows program a Unix link to a folder as a link (a reparse point) but a link
 // to a file as that file itself, so the link here leads to a folder; on Windows itself every
@@ -223,17 +234,28 @@ TEST(WineSkew, ASecondNameOrALinkAtTheScratchNameIsRefusedWithError5) {
     SCOPED_TRACE(c.Name);
     TempDir drive, outside, out;
     c.Make(drive.File(scratch), outside.Path(), precious);
-    const std::string command = "wine '" + std::string(WindowsDir()) + "/wx-owl-capture.exe' --drive-c '" +
-                                drive.Path() + "' -- '/?' >'" + out.File("stdout") + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(SkewUnderWine(drive.Path(), out), 5);
     EXPECT_EQ(ReadFile(out.File("stdout")), "Runtime error 5\r\n");
     EXPECT_TRUE(fs::exists(fs::symlink_status(drive.File(scratch))));
     if (FileExists(outside.File("precious"))) {
       EXPECT_EQ(ReadFile(outside.File("precious")), precious);
     }
   }
+}
+
+// A full drive C: the scratch file is made, and its first full buffer finds no room (error
+// 101, as on Linux), rather than the file's emptying being refused. (Wine calls a read-only
+// mount access denied, so write-protected media is not tried here.)
+TEST(WineSkew, AFullDriveCStopsWithError101AtTheFirstFullBuffer) {
+  if (!WindowsDir()) GTEST_SKIP() << "WXOWL_WINDOWS_DIR is not set (tests/windows/run.sh sets it)";
+  TempDir drive, out;
+  TmpfsMount mount(drive.Path(), "size=4k");
+  if (!mount.Skip().empty()) GTEST_SKIP() << mount.Skip() << ": a full drive needs a tmpfs of its own";
+  std::ofstream(drive.File("filler")) << std::string(4096, 'f');
+  ASSERT_EQ(fs::file_size(drive.File("filler")), 4096u);
+  EXPECT_EQ(SkewUnderWine(drive.Path(), out), 101);
+  EXPECT_EQ(ReadFile(out.File("stdout")), "Runtime error 101\r\n");
+  EXPECT_EQ(fs::file_size(drive.File("$$$$$$$$.$$$")), 0u);
 }
 
 }  // namespace
