@@ -292,9 +292,11 @@ bool Lit(Display* x, Window w) {
   return lit;
 }
 
-// The X server's process, from the lock file of the display in $DISPLAY (Xvfb and Xorg write
-// their pid there), or 0.
+// The X server's process: $XSERVER_PID where the caller knows it (an Xvfb started with
+// -displayfd writes no lock file), else from the lock file of the display in $DISPLAY (Xvfb
+// and Xorg write their pid there), or 0.
 pid_t ServerPid() {
+  if (const char* known = std::getenv("XSERVER_PID")) return pid_t(std::atol(known));
   const char* display = std::getenv("DISPLAY");
   if (!display || display[0] != ':') return 0;
   std::ifstream lock("/tmp/.X" + std::to_string(std::atoi(display + 1)) + "-lock");

@@ -25,6 +25,8 @@ work=$(mktemp -d)
 trap 'wxowl_wine_stop; rm -rf "$work"' EXIT
 wxowl_wine_start "$WIN/bench-prefix" "$work"
 server=$(pgrep -n wineserver)
+# The desktop's Xvfb writes no lock file where window_bench would look for its pid.
+export XSERVER_PID="$WXOWL_WINE_XVFB"
 # The Windows window first, then the Linux one, on the desktop's X server (1024x768, as the
 # window benchmark's): a Linux window between two of Wine's holds the next Wine start up for
 # some 10 s, a wait of Wine's own. The first Wine start in the new prefix is Wine's setting up
