@@ -199,6 +199,32 @@ TEST_F(WineWindow, WithoutAConsoleAFailureIsSaidInAMessageBox) {
   EXPECT_EQ(Exit(30000ms), 1);
 }
 
+// A Windows program under Wine with `arguments`, its standard output in out's "stdout": its
+// status (124 when it has not ended within the backstop).
+int UnderWine(const std::string& program, const std::string& arguments, const TempDir& out) {
+  const std::string command = "timeout 60 wine '" + std::string(WindowsDir()) + "/" + program + "' " + arguments +
+                              " </dev/null >'" + out.File("stdout") + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// wx-owl.exe's own arguments, as wx-owl's: a first --help or --version is said on standard
+// output with status 0, and no show starts.
+TEST(WineCommandLine, AFirstHelpOrVersionIsWxOwlsOwn) {
+  if (!WindowsDir()) GTEST_SKIP() << "WXOWL_WINDOWS_DIR is not set (tests/windows/run.sh sets it)";
+  TempDir out;
+  ASSERT_EQ(UnderWine("wx-owl-capture.exe", "--version", out), 0);
+  const std::string capture = ReadFile(out.File("stdout"));
+  ASSERT_EQ(capture.rfind("wx-owl-capture ", 0), 0u) << capture;
+  EXPECT_EQ(UnderWine("wx-owl.exe", "--version", out), 0);
+  EXPECT_EQ(ReadFile(out.File("stdout")), "wx-owl " + capture.substr(15));
+  EXPECT_EQ(UnderWine("wx-owl.exe", "--help /?", out), 0);
+  const std::string usage = ReadFile(out.File("stdout"));
+  EXPECT_EQ(usage.rfind("Usage: wx-owl.exe [ARG...]", 0), 0u) << usage;
+  for (const char* said : {"/?", "WXOWL_SOUND", "Ctrl+F5", "README.txt"})
+    EXPECT_NE(usage.find(said), std::string::npos) << said;
+}
+
 // wx-owl-capture.exe's SKEW on `drive`: its status, what it said in out's "stdout".
 int SkewUnderWine(const std::string& drive, const TempDir& out) {
   const std::string command = "wine '" + std::string(WindowsDir()) + "/wx-owl-capture.exe' --drive-c '" + drive +

@@ -11,7 +11,8 @@
 
 #include "app/program.h"
 #include "hosts/messages/shown_value.h"
-#include "hosts/player/command_line.h"
+#include "hosts/player/usage.h"
+#include "hosts/session/player_command_line.h"
 #include "hosts/session/player_settings.h"
 #include "hosts/terminal/terminal_frontend.h"
 #include "hosts/window/window_frontend.h"

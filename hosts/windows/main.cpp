@@ -1,4 +1,5 @@
-// wx-owl.exe: the program in a window of its own on Windows.
+// wx-owl.exe: the program in a window of its own on Windows. A first argument --help or
+// --version is wx-owl.exe's own, as wx-owl's is.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,7 +9,9 @@
 
 #include "app/program.h"
 #include "hosts/messages/shown_value.h"
+#include "hosts/session/player_command_line.h"
 #include "hosts/session/player_settings.h"
+#include "hosts/windows/usage.h"
 #include "hosts/windows/windows_front_end.h"
 #include "machine/command_line.h"
 #include "os/ending_signals.h"
@@ -18,10 +21,10 @@ using namespace wxowl;
 
 namespace {
 
-int Play(int argc, char** argv) {
+int Play(const std::vector<std::string>& programWords) {
   FrontEndArgs args;
   args.Entry = RunProgram;
-  args.CommandTail = CommandTail(std::vector<std::string>(argv + 1, argv + argc));
+  args.CommandTail = CommandTail(programWords);
   args.DriveFolder = DriveFolderFromEnvironment();
   std::string error;
   if (!ReadPlayerSettings(std::getenv, args, error)) {
@@ -45,10 +48,21 @@ int Play(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   PrepareProcess();
+  std::vector<std::string> programWords;
+  switch (ReadPlayerCommandLine(std::vector<std::string>(argv + 1, argv + argc), programWords)) {
+    case PlayerRequest::Help:
+      std::fputs(kWindowsUsage, stdout);
+      return FinishStandardOutput("wx-owl", 0);
+    case PlayerRequest::Version:
+      std::puts("wx-owl " WXOWL_VERSION);
+      return FinishStandardOutput("wx-owl", 0);
+    case PlayerRequest::Play:
+      break;
+  }
   int status = 1;
   try {
     StartEndingSignals();
-    status = Play(argc, argv);
+    status = Play(programWords);
   } catch (const std::exception& e) {
     // Out of memory or threads: one line, not an abort.
     std::fprintf(stderr, "wx-owl: cannot run: %s\n", e.what());

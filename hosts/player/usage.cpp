@@ -1,4 +1,4 @@
-#include "hosts/player/command_line.h"
+#include "hosts/player/usage.h"
 
 namespace wxowl {
 
@@ -36,13 +36,5 @@ const char kPlayerUsage[] =
     "  Ctrl+F8                            mutes and unmutes the sound (window)\n"
     "\n"
     "More in the manual page: man 6 wx-owl\n";
-
-PlayerRequest ReadPlayerCommandLine(const std::vector<std::string>& words, std::vector<std::string>& programWords) {
-  const std::string first = words.empty() ? "" : words.front();
-  if (first == "--help") return PlayerRequest::Help;
-  if (first == "--version") return PlayerRequest::Version;
-  programWords.assign(words.begin() + (first == "--" ? 1 : 0), words.end());
-  return PlayerRequest::Play;
-}
 
 }  // namespace wxowl

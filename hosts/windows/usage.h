@@ -1,0 +1,8 @@
+// wx-owl.exe's usage, for --help.
+#pragma once
+
+namespace wxowl {
+
+extern const char kWindowsUsage[];
+
+}  // namespace wxowl
