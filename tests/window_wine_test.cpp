@@ -157,6 +157,20 @@ TEST_F(WineWindow, ClosingTheWindowMidShowEndsWith255) {
   EXPECT_EQ(Exit(30000ms), 255);
 }
 
+// Ctrl+F8 mutes and unmutes, and the title says "muted" while it is muted, as on Linux.
+TEST_F(WineWindow, TheTitleSaysMutedWhileCtrlF8HasMutedTheSound) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Key("ctrl+F8");
+  EXPECT_TRUE(TitleBecomes("WX-OWL - muted", 30000ms)) << screen_.Title(window_);
+  Key("ctrl+F8");
+  bool unmuted = false;
+  for (const auto end = Clock::now() + 30000ms; !unmuted && Clock::now() < end; std::this_thread::sleep_for(50ms))
+    unmuted = screen_.Title(window_).find("muted") == std::string::npos;
+  EXPECT_TRUE(unmuted) << screen_.Title(window_);
+  screen_.Close(window_);
+  EXPECT_EQ(Exit(30000ms), 255);
+}
+
 TEST_F(WineWindow, CtrlCIsCtrlBreakAndTheScreenStaysUntilAKey) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // Once the static stretch shows, which lasts 7.5 s from there.

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include "display/vga_timing.h"
 #include "display/window_presenter.h"
@@ -173,14 +173,17 @@ class WindowsFrontEnd {
     ShowState();
   }
 
-  // The title tells what the show waits for.
+  // The title tells what the show waits for, and that it is muted while it is.
   void ShowState() {
-    const std::string_view title = ended_                  ? "WX-OWL - ended, press a key or close"
-                                   : waitingForKey_.load() ? "WX-OWL - press a key"
-                                                           : "WX-OWL";
+    std::string title = "WX-OWL";
+    if (muted_) title += " - muted";
+    if (ended_)
+      title += " - ended, press a key or close";
+    else if (waitingForKey_.load())
+      title += " - press a key";
     if (title == title_) return;
-    title_ = title;
-    window_.SetTitle(title);
+    title_ = std::move(title);
+    window_.SetTitle(title_);
   }
 
   void Key(const WindowsKey& key) {
@@ -198,6 +201,7 @@ class WindowsFrontEnd {
     if (held.Ctrl && key.VirtualKey == VK_F8) {
       muted_ = !muted_;
       session_.Mute(muted_);
+      ShowState();
       return;
     }
     const std::optional<BiosKey> bios = ToBiosKey(key, held);
@@ -223,7 +227,7 @@ class WindowsFrontEnd {
   std::atomic<bool> waitingForKey_{false};
   RealTimeSession session_;
   bool closed_ = false, ended_ = false, dismissed_ = false, muted_ = false;
-  std::string_view title_ = "WX-OWL";
+  std::string title_ = "WX-OWL";
 };
 
 }  // namespace
