@@ -160,7 +160,7 @@ TEST(TerminalPresenterThreads, FramesFollowTheAdapterWhileTheMainThreadPausesAnd
     EXPECT_TRUE(output.WaitFor([](const std::string& out) { return out.find("xxxxxxxx") != std::string::npos; }))
         << "no text page";
     presenter.Stop();
-    presenter.Finish(false);
+    presenter.Finish(false, true);
   }
   const std::string written = output.Finish();
   const size_t full = written.find("\x1b[?1049h");

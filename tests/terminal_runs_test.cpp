@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -177,6 +178,7 @@ struct Interruption {
   int Status;
   bool AtOnce;  // before the static stretch is over
   bool EchoesBreak;
+  bool InTheCredits = false;  // while the letters fly in, when no key is polled
 };
 
 void PrintTo(const Interruption& how, std::ostream* out) { *out << how.Name; }
@@ -192,12 +194,27 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
   // Silence chosen by the user needs no word about sound, even where no device is there.
   TerminalRun run(pane, dir, "WXOWL_SOUND=off SDL_AUDIODRIVER=wxowl-none", "");
   ASSERT_TRUE(run.WaitForScreen());
-  // At the start of the static stretch, which lasts 7.5 s from here.
+  // At the start of the static stretch, which lasts 7.5 s from here; or once the credits'
+  // letters show, keyed on from the glow.
+  if (how.InTheCredits) {
+    const auto lettered = [&pane] {
+      for (const std::string& row : pane.Rows())
+        if (std::any_of(row.begin(), row.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+          return true;
+      return false;
+    };
+    const Clock::time_point giveUp = Clock::now() + kPatience;
+    while (!lettered() && !run.Ended() && Clock::now() < giveUp) {
+      pane.Keys("Space");
+      WaitFor(lettered, 500ms);
+    }
+    ASSERT_TRUE(lettered()) << "no credits";
+  }
   const Clock::time_point taken = Clock::now();
   const std::string name = how.Name;
   if (name == "CtrlC") {
     pane.Keys("C-c");
-  } else if (name == "DoubleCtrlC") {
+  } else if (name.rfind("DoubleCtrlC", 0) == 0) {
     pane.Keys("C-c");
     pane.Keys("C-c");
   } else {
@@ -217,11 +234,14 @@ TEST_P(TerminalInterrupted, EndsAndGivesTheTerminalBack) {
 }
 
 // A single Ctrl-C acts at the program's next key poll, once the static stretch is over; a
-// second one, or SIGTERM, ends the run at once.
+// second one, or SIGTERM, ends the run at once, in the graphics mode and in the text mode alike:
+// a page cut off in the middle of the credits is no screen the program left.
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalInterrupted,
                          testing::Values(Interruption{"CtrlC", 255, false, true},
                                          Interruption{"DoubleCtrlC", 255, true, true},
-                                         Interruption{"Sigterm", 128 + SIGTERM, true, false}),
+                                         Interruption{"Sigterm", 128 + SIGTERM, true, false},
+                                         Interruption{"DoubleCtrlCInTheCredits", 255, true, true, true},
+                                         Interruption{"SigtermInTheCredits", 128 + SIGTERM, true, false, true}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
 // Ctrl+Z in a shell with job control: the job (here the script that runs wx-owl, and wx-owl)

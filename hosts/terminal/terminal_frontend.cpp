@@ -252,8 +252,10 @@ int RunTerminalFrontEnd(const FrontEndArgs& args, bool asked) {
   // A Ctrl-C that ended the run says ^C, unless the console stream has already echoed it.
   const bool echoed = broke.load() && !presenter.ScreenTaken();
   // A sound card that failed is said before the page the show leaves, so that the page and
-  // the prompt below it keep their rows.
-  presenter.Finish((session.EndedByCtrlC() || broke.load()) && !echoed, [&session] { session.ReportNoSound(); });
+  // the prompt below it keep their rows. A run ended at once (a second Ctrl-C) leaves no page,
+  // as a signal's end leaves none: what stood there was cut off, no screen the program left.
+  presenter.Finish((session.EndedByCtrlC() || broke.load()) && !echoed, !session.EndedByCtrlC(),
+                   [&session] { session.ReportNoSound(); });
   modes.Restore();
 
   // What the screen could not say, once the terminal is the shell's again.

@@ -345,13 +345,13 @@ std::optional<TerminalSize> TerminalPresenter::TextCut() const {
   return TerminalSize{int(cut >> 16), int(cut & 0xFFFF)};
 }
 
-void TerminalPresenter::Finish(bool echoBreak, const std::function<void()>& beforePage) {
+void TerminalPresenter::Finish(bool echoBreak, bool keepPage, const std::function<void()>& beforePage) {
   const TerminalSize size = Size();
   std::string out;
   if (fullScreen_) {
     Write(LeaveFullScreen());
     if (beforePage) beforePage();
-    if (video_.Mode() == VideoHardware::TextMode) {
+    if (keepPage && video_.Mode() == VideoHardware::TextMode) {
       // The shell's lines go up into the scrollback, and the page stands where DOS had it
       // (without the alternate screen they are gone already: the show cleared them).
       if (options_.Controls.AlternateScreen)

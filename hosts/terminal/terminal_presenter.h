@@ -65,11 +65,11 @@ class TerminalPresenter {
   void Pause();
   void Resume();
   // After Stop: leaves the full screen, and puts the final text page (if the program ended in
-  // text mode) into the terminal's own screen, the cursor where the program's stood. Where no
-  // page is left, `echoBreak` says ^C for a run that a Ctrl-C ended.
+  // text mode and `keepPage`) into the terminal's own screen, the cursor where the program's
+  // stood. Where no page is left, `echoBreak` says ^C for a run that a Ctrl-C ended.
   // `beforePage` runs once the alternate screen is left and before the page is drawn: for a
   // note that should stand above the page.
-  void Finish(bool echoBreak, const std::function<void()>& beforePage = {});
+  void Finish(bool echoBreak, bool keepPage, const std::function<void()>& beforePage = {});
 
   // The terminal's size when text mode was shown on fewer than its 80x25 cells (the smallest
   // such size), if it ever was.
