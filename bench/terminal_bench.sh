@@ -48,9 +48,10 @@ sockets=()
 pids=()  # the X server and the show's xterm, in the order they started
 # Whatever happens, the private tmux servers, xterm and the X server (and the shows in them) end
 # with the script: the last started first.
+# (A failing command here must not end the trap early, as `set -e` would.)
 cleanup() {
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null; done
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
