@@ -277,8 +277,9 @@ TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
     page[i] = ' ';
     page[i + 1] = 0x07;
   }
-  const std::string hello = "Hello";
+  const std::string hello = "Hello", red = "red";
   for (size_t i = 0; i < hello.size(); ++i) page[i * 2] = uint8_t(hello[i]);
+  for (size_t i = 0; i < red.size(); ++i) page[(6 + i) * 2] = uint8_t(red[i]), page[(6 + i) * 2 + 1] = 0x0C;
   for (int column = 0; column < 80; ++column) page[size_t(80 + column) * 2 + 1] = 0x1F;  // row 2 on blue
   Rgb6 dac[256];
   for (int k = 0; k < 64; ++k) dac[k] = StandardTextColour(uint8_t(k));
@@ -286,11 +287,16 @@ TEST(TerminalCells, FinalPageKeepsTheRowsThatFitAndPlacesThePrompt) {
   PackTextColours(dac, dac16);
 
   const std::string out = FinalPage(page.data(), dac16, ColourDepth::Indexed256, 80, 30, 1, 14);
-  // Row 1 without its trailing blanks, black as the terminal's own background; row 2 whole.
-  EXPECT_NE(out.find("\x1b[1H\x1b[38;5;248;49mHello\x1b[0m\x1b[2H"), std::string::npos) << out;
+  // Row 1 without its trailing blanks; the text mode's own grey on black is the terminal's own
+  // colours (legible on a light background too), other colours on black keep their colour.
+  const std::string lightRed = std::to_string(Nearest256(0xFF5555));
+  EXPECT_NE(out.find("\x1b[1H\x1b[39;49mHello\x1b["), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[38;5;" + lightRed + ";49mred\x1b[0m\x1b[2H"), std::string::npos) << out;
   const std::string blue = std::to_string(Nearest256(0x0000AA));
   EXPECT_NE(out.find("\x1b[2H\x1b[38;5;" + blue + ";48;5;" + blue + "m" + std::string(80, ' ') + "\x1b[0m"),
             std::string::npos);
+  for (const ColourDepth depth : {ColourDepth::Direct, ColourDepth::Indexed16})
+    EXPECT_NE(FinalPage(page.data(), dac16, depth, 80, 25, 1, 14).find("\x1b[1H\x1b[39;49mHello\x1b["), std::string::npos);
   EXPECT_EQ(out.find("\x1b[26H"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 7), "\x1b[14;1H");
   // A terminal of 20 rows keeps 20 of them, and the cursor on its last row.

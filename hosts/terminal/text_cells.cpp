@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "display/colour.h"
 #include "display/cp437.h"
 #include "display/text_renderer.h"
+#include "vga/vga_adapter.h"
 
 namespace wxowl {
 
@@ -58,6 +60,9 @@ std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDe
   const int shownRows = std::min(rows, int(VideoHardware::TextRows));
   const int shownColumns = std::min(columns, int(VideoHardware::TextColumns));
   const uint32_t black = CellColour(depth, 0);
+  // The text mode's own grey on black is written as the terminal's own colours, so the page
+  // reads on a light background too (xterm's is white).
+  const uint32_t grey = CellColour(depth, PackedColour(StandardTextColour(7)));
   for (int row = 0; row < shownRows; ++row) {
     std::vector<TerminalCell> cells;
     for (int column = 0; column < shownColumns; ++column) {
@@ -80,7 +85,10 @@ std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDe
         if (twoTones) {
           out += cellFg ? "7" : "0";
         } else {
-          AppendColourParameters(out, depth, false, cell.Fg);
+          if (wantDefaultBg && cell.Fg == grey)
+            out += "39";
+          else
+            AppendColourParameters(out, depth, false, cell.Fg);
           out += ';';
           if (wantDefaultBg)
             out += "49";

@@ -23,8 +23,9 @@ void DrawTextPage(const uint8_t* page, const uint32_t* textColours, bool blinkOn
 TerminalCursor TextCursor(const VgaView& video, int columns, int rows);
 
 // The page written out for a terminal's main screen as the program leaves it: the rows that
-// fit, each without its trailing blanks, black shown as the terminal's own background. Ends
-// with the colours reset and the cursor on the program's cursor cell (or the last row).
+// fit, each without its trailing blanks, black shown as the terminal's own background and the
+// text mode's grey on it as the terminal's own foreground. Ends with the colours reset and the
+// cursor on the program's cursor cell (or the last row).
 std::string FinalPage(const uint8_t* page, const uint32_t* textColours, ColourDepth depth, int columns, int rows,
                       int cursorColumn, int cursorRow);
 
