@@ -63,16 +63,9 @@ int Play(const std::vector<std::string>& programWords) {
 int main(int argc, char** argv) {
   PrepareProcess();
   std::vector<std::string> programWords;
-  switch (ReadPlayerCommandLine(std::vector<std::string>(argv + 1, argv + argc), programWords)) {
-    case PlayerRequest::Help:
-      std::fputs(kPlayerUsage, stdout);
-      return FinishStandardOutput("wx-owl", 0);
-    case PlayerRequest::Version:
-      std::puts("wx-owl " WXOWL_VERSION);
-      return FinishStandardOutput("wx-owl", 0);
-    case PlayerRequest::Play:
-      break;
-  }
+  if (const auto answered = AnswerPlayerCommandLine(std::vector<std::string>(argv + 1, argv + argc), kPlayerUsage,
+                                                    programWords))
+    return *answered;
   int status = 1;
   try {
     StartEndingSignals();

@@ -4,14 +4,16 @@
 // program's. wx-owl and wx-owl.exe read it alike; each has a usage of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace wxowl {
 
-enum class PlayerRequest { Play, Help, Version };
-
-// From the arguments after the executable's name; `programWords` gets the program's.
-PlayerRequest ReadPlayerCommandLine(const std::vector<std::string>& words, std::vector<std::string>& programWords);
+// From the arguments after the executable's name: a first --help or --version is answered on
+// standard output (the usage given, or the version) and the status to end with is returned;
+// for any other command line, nothing is returned and `programWords` gets the program's.
+std::optional<int> AnswerPlayerCommandLine(const std::vector<std::string>& words, const char* usage,
+                                           std::vector<std::string>& programWords);
 
 }  // namespace wxowl
