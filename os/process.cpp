@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os/ending_status.h"
+
 namespace wxowl {
 
-int FinishStandardOutput(const char* program, int status) {
+namespace {
+
+int Finished(const char* program, int status) {
   const bool lost = std::ferror(stdout) != 0;
   int err = 0;
   if (std::fflush(stdout) != 0) err = errno;
@@ -18,6 +22,14 @@ int FinishStandardOutput(const char* program, int status) {
   else
     std::fprintf(stderr, "%s: cannot write standard output\n", program);
   return status == 0 ? 1 : status;
+}
+
+}  // namespace
+
+int FinishStandardOutput(const char* program, int status) {
+  const int finished = Finished(program, status);
+  NoteEndingStatus(finished);
+  return finished;
 }
 
 }  // namespace wxowl

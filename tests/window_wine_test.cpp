@@ -195,22 +195,50 @@ TEST_F(WineWindow, SkewChurnsAndDeletesTheScratchFileAndEndsWithZero) {
   EXPECT_EQ(Exit(30000ms), 0);
 }
 
-// Started as from Explorer, with no console and no standard streams, a failure is said in a
-// message box, and the status is still the program's.
-TEST_F(WineWindow, WithoutAConsoleAFailureIsSaidInAMessageBox) {
-  ASSERT_NO_FATAL_FAILURE(Start({}, {"WXOWL_SOUND=loud"},
-        {"wine", "cmd", "/c", "start", "", "/wait", OnDriveZ(std::string(WindowsDir()) + "/wx-owl.exe")}));
-  // The box's text, once it is drawn: dots of another colour than its face.
-  int w = 0, h = 0;
-  size_t text = 0;
-  for (int i = 0; i < 200 && text < 200; ++i, std::this_thread::sleep_for(25ms)) {
-    const std::vector<uint32_t> box = screen_.Grab(window_, w, h, true);
-    text = box.empty() ? 0 : box.size() - size_t(std::count(box.begin(), box.end(), box[box.size() / 2]));
+// Started as from Explorer, with no console and no standard streams, what the program says is
+// shown in a message box as it ends, and the status is still the program's: a failure with
+// the error sign (Wine's is a red disc), a success with something to say (its version) with
+// the information sign (a blue one).
+TEST_F(WineWindow, WithoutAConsoleWhatIsSaidIsShownInAMessageBoxAFailureAsAnError) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args, Settings;
+    int Ending;
+    bool Failed;
+  };
+  const Case cases[] = {
+      {"a failure", {}, {"WXOWL_SOUND=loud"}, 1, true},
+      {"a success", {"--version"}, {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    window_ = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(c.Args, c.Settings,
+          {"wine", "cmd", "/c", "start", "", "/wait", OnDriveZ(std::string(WindowsDir()) + "/wx-owl.exe")}));
+    // The box's text and its sign, once they are drawn: dots of another colour than its face,
+    // and the sign's of a strong red or a strong blue.
+    const auto strong = [](const std::vector<uint32_t>& box, int hue, int other, int third) {
+      const auto at = [](uint32_t p, int shift) { return int(p >> shift & 0xFF); };
+      return std::count_if(box.begin(), box.end(), [&](uint32_t p) {
+        return at(p, hue) >= 160 && at(p, other) + 60 < at(p, hue) && at(p, third) + 60 < at(p, hue);
+      });
+    };
+    int w = 0, h = 0;
+    size_t text = 0;
+    long red = 0, blue = 0;
+    for (int i = 0; i < 200 && (text < 200 || red + blue < 50); ++i, std::this_thread::sleep_for(25ms)) {
+      const std::vector<uint32_t> box = screen_.Grab(window_, w, h, true);
+      text = box.empty() ? 0 : box.size() - size_t(std::count(box.begin(), box.end(), box[box.size() / 2]));
+      red = strong(box, 16, 8, 0);
+      blue = strong(box, 0, 16, 8);
+    }
+    EXPECT_GT(text, 200u) << "no text in the box";
+    EXPECT_LT(w, 640);  // a message box, not the show's window
+    EXPECT_GT(c.Failed ? red : blue, 50) << red << " red dots, " << blue << " blue";
+    EXPECT_EQ(c.Failed ? blue : red, 0) << red << " red dots, " << blue << " blue";
+    Key("Return");
+    EXPECT_EQ(Exit(30000ms), c.Ending);
   }
-  EXPECT_GT(text, 200u) << "no text in the box";
-  EXPECT_LT(w, 640);  // a message box, not the show's window
-  Key("Return");
-  EXPECT_EQ(Exit(30000ms), 1);
 }
 
 // A Windows program under Wine with `arguments`, its standard output in out's "stdout": its

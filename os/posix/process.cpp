@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "os/ending_status.h"
+
 namespace wxowl {
 
 void PrepareProcess() {
@@ -17,5 +19,8 @@ void PrepareProcess() {
     }
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+// The status is the parent's to read; nothing here shows it.
+void NoteEndingStatus(int) {}
 
 }  // namespace wxowl

@@ -1,7 +1,8 @@
 // The standard streams of a Windows program. Started from a Command Prompt, wx-owl.exe (a
 // program of the Windows subsystem, which opens no console of its own) writes to the console
 // it was started from; with its streams redirected, to those. Started from Explorer it has
-// neither: what it says then is gathered and shown in one message box as it ends.
+// neither: what it says then is gathered and shown in one message box as it ends, as an
+// error when it ends with a status other than 0.
 #include "os/process.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/ending_status.h"
 #include "os/windows/text.h"
 
 namespace wxowl {
@@ -29,6 +31,8 @@ bool Usable(DWORD which) {
 HANDLE gReadEnd = nullptr, gReader = nullptr;
 std::mutex gMutex;
 std::string gSaid;
+// As FinishStandardOutput gives it, on the thread that ends the process.
+int gEndingStatus = 0;
 
 DWORD WINAPI Gather(void*) {
   char buffer[4096];
@@ -53,7 +57,8 @@ void ShowWhatWasSaid() {
     said = gSaid;
   }
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-  if (!said.empty()) MessageBoxW(nullptr, Wide(said).c_str(), L"WX-OWL", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  const UINT icon = gEndingStatus == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
+  if (!said.empty()) MessageBoxW(nullptr, Wide(said).c_str(), L"WX-OWL", MB_OK | icon | MB_SETFOREGROUND);
 }
 
 // Standard output and error both into one pipe. The streams of a program started without
@@ -75,6 +80,8 @@ void Gathered() {
 }
 
 }  // namespace
+
+void NoteEndingStatus(int status) { gEndingStatus = status; }
 
 void PrepareProcess() {
   if (Usable(STD_OUTPUT_HANDLE) && Usable(STD_ERROR_HANDLE)) return;
