@@ -73,13 +73,19 @@ const glowing = (s) => share(region(s, 0.3, 0.1, 0.7, 0.8), green) > 0.01;
 const washedRed = (s) => share(region(s, 0, 0, 1, 1), red) > 0.05;
 const text = (page) => page.eval('document.getElementById("text").innerText');
 const box = (page, selector) => page.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-  return {x: r.x, y: r.y, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight}; })()`);
+  return {x: r.x, y: r.y, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight, scrolled: scrollY}; })()`);
+
+// The element lies whole in the viewport of the page as it opens, unscrolled; gives its box.
+async function assertInSight(page, selector, what) {
+  const b = await box(page, selector);
+  assert.ok(b.scrolled === 0 && b.x >= 0 && b.y >= 0 && b.x + b.width <= b.vw + 0.5 && b.y + b.height <= b.vh + 0.5,
+    `${what} ${JSON.stringify(b)} lies in the viewport`);
+  return b;
+}
 
 // The picture lies whole in the viewport, 4:3.
 async function assertWholePicture(page) {
-  const b = await box(page, '#screen');
-  assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= b.vw + 0.5 && b.y + b.height <= b.vh + 0.5,
-    `the picture ${JSON.stringify(b)} lies in the viewport`);
+  const b = await assertInSight(page, '#screen', 'the picture');
   assert.ok(Math.abs(b.width / b.height - 4 / 3) < 0.01, 'the picture is 4:3');
 }
 
@@ -202,6 +208,15 @@ describe('the page', {concurrency: true}, () => {
     await page.waitFor('document.body.dataset.exitStatus === "0"', 30000, 'the show to end with status 0');
     assert.match(await text(page), /Type WX-OWL \/\? to check out an elite utility/, 'the farewell is in the page as text');
     await shot(page, 'phone-end');
+    // The status line says so, in sight with the whole picture and the buttons, upright and sideways.
+    await page.waitFor('/has ended/.test(document.getElementById("status").textContent)', 5000, 'the status line');
+    for (const size of [{width: 390, height: 844}, {width: 844, height: 390}, {width: 740, height: 360}]) {
+      await page.phone(size);
+      const at = `at ${size.width}x${size.height}`;
+      await assertWholePicture(page);
+      await assertInSight(page, '#controls', `the buttons ${at}`);
+      await assertInSight(page, '#status', `the status line ${at}`);
+    }
     assertClean(page);
   });
 
