@@ -66,6 +66,13 @@ class TmuxPane {
   bool ready_ = false;
 };
 
+// Whether a row is the shell's prompt. A key typed as wx-owl ends, before the shell reads the
+// terminal again, is echoed by the terminal itself ahead of the prompt.
+bool IsPrompt(const std::string& row) {
+  const size_t first = row.find_first_not_of(' ');
+  return first != std::string::npos && row.substr(first) == "$";
+}
+
 // One run of wx-owl in the pane, with the terminal's modes before and after and its status.
 class TerminalRun {
  public:
@@ -98,7 +105,7 @@ class TerminalRun {
       if (!Ended() || ReadFile(dir_.File("after")).empty()) return false;
       std::vector<std::string> rows = pane_.Rows();
       while (!rows.empty() && rows.back().empty()) rows.pop_back();
-      return rows.size() > 1 && rows.back() == "$";
+      return rows.size() > 1 && IsPrompt(rows.back());
     });
     return prompt ? std::atoi(ReadFile(dir_.File("status")).c_str()) : -1;
   }
@@ -169,7 +176,7 @@ TEST(TerminalShow, AKeyDuringTheGlowPlaysItToTheEndAndThePageStays) {
   EXPECT_EQ(rows[10], "last until 1998 :)");
   EXPECT_EQ(rows[11], "");
   EXPECT_EQ(rows[12], "Type WX-OWL /? to check out an elite utility i wrote.");
-  EXPECT_EQ(rows[13], "$");
+  EXPECT_TRUE(IsPrompt(rows[13])) << rows[13];
   for (int row = 15; row <= 25; ++row) EXPECT_EQ(rows[row - 1], "") << "row " << row;
 }
 
