@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "os/child_process.h"
 #include "tests/test_support.h"
@@ -51,13 +50,11 @@ TEST(ChildProcesses, AnEndBySignalEndsEveryProgramAndWhatItStarted) {
     ChildProcess child;
     std::string error;
     ASSERT_TRUE(child.Start({"sh", "-c", "sleep 1000 & echo $! >" + pids + "; wait"}, {}, error)) << error;
-    while (ReadFile(pids).find('\n') == std::string::npos) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(pids).find('\n') != std::string::npos; })) << "it says what it started";
     EndChildProcesses();
     ASSERT_EQ(child.WaitFor(20s), std::optional<int>(-1)) << "ended by its signal";
     const std::string started = ReadFile(pids).substr(0, ReadFile(pids).find('\n'));
-    const auto killed = std::chrono::steady_clock::now();
-    while (!Ended(started) && std::chrono::steady_clock::now() - killed < 20s) std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(Ended(started)) << "what it started is ended with it";
+    EXPECT_TRUE(WaitFor([&] { return Ended(started); })) << "what it started is ended with it";
   }
 }
 

@@ -491,9 +491,7 @@ TEST(Defragmenter, AFifoSwappedInAtTheScratchNameNeverBlocks) {
       ::_exit(127);
     }
     int status = -1;
-    for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
       ++hung;
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);

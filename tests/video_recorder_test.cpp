@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "hosts/recorder/sharp_scaler.h"
 #include "hosts/recorder/video_recorder.h"
@@ -414,10 +413,7 @@ TEST_P(EncoderWatch, EndsOnlyAnEncoderThatStopsAnsweringAndLeavesNoFile) {
   std::string pid = ReadFile(programs.File("pids"));
   pid = pid.substr(0, pid.find('\n'));
   ASSERT_FALSE(pid.empty());
-  const auto killed = std::chrono::steady_clock::now();
-  while (!Ended(pid) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(10))
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(Ended(pid)) << "what ffmpeg started is ended with it";
+  EXPECT_TRUE(WaitFor([&] { return Ended(pid); })) << "what ffmpeg started is ended with it";
   if (!Ended(pid)) kill(std::stoi(pid), SIGKILL);
 }
 
