@@ -5,6 +5,13 @@
 
 namespace wxowl {
 
+namespace {
+
+// Bytes gathered before they are written; a larger write goes out as it comes.
+constexpr size_t kGather = 1 << 16;
+
+}  // namespace
+
 OutputFile::~OutputFile() { Abandon(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
@@ -29,6 +36,17 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   written_ = other.written_;
   failure_ = std::move(other.failure_);
   return *this;
+}
+
+bool OutputFile::Write(const void* data, size_t size) {
+  if (descriptor_ < 0 || !failure_.empty()) return false;
+  if (pending_.size() + size > kGather && !Flush()) return false;
+  if (pending_.empty() && size >= kGather) {
+    pending_.assign(static_cast<const char*>(data), size);
+    return Flush();
+  }
+  pending_.append(static_cast<const char*>(data), size);
+  return true;
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string& error) {

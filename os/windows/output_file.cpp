@@ -14,9 +14,6 @@ namespace wxowl {
 
 namespace {
 
-// Bytes gathered before they are written; a larger write goes out as it comes.
-constexpr size_t kGather = 1 << 16;
-
 std::string Reason(DWORD error) { return ErrorText(error); }
 
 // The folder and the name in it: "C:NAME" is in drive C's current folder, and the root of a
@@ -191,17 +188,6 @@ bool OutputFile::Flush() {
   }
   pending_.clear();
   return failure_.empty();
-}
-
-bool OutputFile::Write(const void* data, size_t size) {
-  if (descriptor_ < 0 || !failure_.empty()) return false;
-  if (pending_.size() + size > kGather && !Flush()) return false;
-  if (pending_.empty() && size >= kGather) {
-    pending_.assign(static_cast<const char*>(data), size);
-    return Flush();
-  }
-  pending_.append(static_cast<const char*>(data), size);
-  return true;
 }
 
 bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size) {
