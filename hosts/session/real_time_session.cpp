@@ -55,6 +55,14 @@ void RealTimeSession::Stop() {
   Finish();
 }
 
+int RealTimeSession::FinishWindow(bool closed) {
+  if (closed) program_->Abort(255);
+  const int status = Finish();
+  ReportFailure();
+  ReportNoSound();
+  return status;
+}
+
 void RealTimeSession::ReportFailure() const {
   if (const std::string line = FailureLine(); !line.empty()) std::printf("%s\n", line.c_str());
 }

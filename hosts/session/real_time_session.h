@@ -72,6 +72,9 @@ class RealTimeSession {
   std::string FailureLine() const { return program_ ? program_->FailureLine() : std::string(); }
   void ReportFailure() const;
   void ReportNoSound() const;
+  // A window's end: the program ended at once with 255 when the window was closed mid-run,
+  // as Ctrl-Break would, waited for, and both reports said; gives the exit status.
+  int FinishWindow(bool closed);
 
  private:
   const FrontEndArgs args_;

@@ -93,11 +93,7 @@ class WindowFrontEnd {
       ShowState();
     }
     recording_->Stop(program.ClockMs());
-    if (closed_) program.Abort(255);
-    const int status = session_.Finish();
-    session_.ReportFailure();
-    session_.ReportNoSound();
-    return status;
+    return session_.FinishWindow(closed_);
   }
 
  private:

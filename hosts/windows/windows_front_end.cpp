@@ -120,11 +120,7 @@ class WindowsFrontEnd {
       Step(due);
     }
     KillTimer(window_.Handle(), kModalTimer);
-    if (closed_) session_.Program().Abort(255);
-    const int status = session_.Finish();
-    session_.ReportFailure();
-    session_.ReportNoSound();
-    return status;
+    return session_.FinishWindow(closed_);
   }
 
  private:
