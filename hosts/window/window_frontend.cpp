@@ -20,6 +20,7 @@
 #include "hosts/recorder/capture_folder.h"
 #include "hosts/recorder/picture_file.h"
 #include "hosts/session/real_time_session.h"
+#include "hosts/session/window_title.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/canvas.h"
 #include "hosts/window/event_wait.h"
@@ -103,13 +104,8 @@ class WindowFrontEnd {
   // The title tells what the show waits for, and while they last that it records and that
   // it is muted.
   void ShowState() {
-    std::string title = "WX-OWL";
-    if (recording_->Recording()) title += " - recording " + recording_->Path();
-    if (muted_) title += " - muted";
-    if (ended_)
-      title += " - ended, press a key or close";
-    else if (waitingForKey_.load())
-      title += " - press a key";
+    std::string title =
+        WindowTitle(recording_->Recording() ? recording_->Path() : "", muted_, ended_, waitingForKey_.load());
     if (title == title_) return;
     title_ = std::move(title);
     SDL_SetWindowTitle(window_, title_.c_str());

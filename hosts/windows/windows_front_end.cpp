@@ -21,6 +21,7 @@
 #include "hosts/recorder/capture_folder.h"
 #include "hosts/recorder/picture_file.h"
 #include "hosts/session/real_time_session.h"
+#include "hosts/session/window_title.h"
 #include "hosts/windows/gdi_canvas.h"
 #include "hosts/windows/main_window.h"
 #include "hosts/windows/windows_keys.h"
@@ -171,12 +172,7 @@ class WindowsFrontEnd {
 
   // The title tells what the show waits for, and that it is muted while it is.
   void ShowState() {
-    std::string title = "WX-OWL";
-    if (muted_) title += " - muted";
-    if (ended_)
-      title += " - ended, press a key or close";
-    else if (waitingForKey_.load())
-      title += " - press a key";
+    std::string title = WindowTitle("", muted_, ended_, waitingForKey_.load());
     if (title == title_) return;
     title_ = std::move(title);
     window_.SetTitle(title_);
