@@ -63,6 +63,17 @@ TEST(TerminalSignals, ASignalIgnoredFromTheStartStaysIgnored) {
   }
 }
 
+// A show stopped by SIGTSTP has given the terminal back first: its modes, the main screen, the
+// cursor shown. Gives what it wrote up to the stop.
+std::string ExpectStoppedWithTheTerminalBack(Pty& pty) {
+  EXPECT_EQ(pty.StopSignal(), SIGTSTP) << "not stopped";
+  EXPECT_TRUE(pty.ModesKept());
+  const std::string stopped = pty.Drain();
+  EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";
+  EXPECT_TRUE(LastSays(stopped, "\x1b[?25h", "\x1b[?25l")) << "stopped with the cursor hidden";
+  return stopped;
+}
+
 // A stop from outside (SIGTSTP) gives the shell its terminal back before the process stops,
 // whichever of its threads the signal comes to, and SIGCONT takes the screen again. Every
 // thread leaves the stop to the main thread; one that did not would stop the process at
@@ -80,11 +91,7 @@ TEST(TerminalSignals, AStopGivesTheTerminalBackUntilTheShowGoesOn) {
     for (const int sig : {SIGTSTP, SIGWINCH})
       EXPECT_EQ(pty.ThreadsTaking(sig), std::vector<std::string>{}) << "signal " << sig;
     pty.Signal(SIGTSTP);
-    EXPECT_EQ(pty.StopSignal(), SIGTSTP) << "not stopped";
-    EXPECT_TRUE(pty.ModesKept());
-    const std::string stopped = pty.Drain();
-    EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";
-    EXPECT_TRUE(LastSays(stopped, "\x1b[?25h", "\x1b[?25l")) << "stopped with the cursor hidden";
+    const std::string stopped = ExpectStoppedWithTheTerminalBack(pty);
     pty.Signal(SIGCONT);
     EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049h", stopped.size())) << "the show did not take the screen again";
     EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
@@ -106,11 +113,7 @@ TEST(TerminalSignals, CtrlZSuspendsTheShowAndItGoesOnWhereItWas) {
   ASSERT_TRUE(pty.WaitUntilRunning());
   ASSERT_TRUE(pty.WaitForOutput("\x1b[?2026l")) << "no frame";
   pty.Type("\x1a");
-  EXPECT_EQ(pty.StopSignal(), SIGTSTP) << "not stopped";
-  EXPECT_TRUE(pty.ModesKept());
-  const std::string stopped = pty.Drain();
-  EXPECT_TRUE(LastSays(stopped, "\x1b[?1049l", "\x1b[?1049h")) << "stopped on the alternate screen";
-  EXPECT_TRUE(LastSays(stopped, "\x1b[?25h", "\x1b[?25l")) << "stopped with the cursor hidden";
+  const std::string stopped = ExpectStoppedWithTheTerminalBack(pty);
   pty.Signal(SIGCONT);
   ASSERT_TRUE(pty.WaitForOutput("\x1b[?2026l", stopped.size())) << "no frame after going on";
   EXPECT_FALSE(pty.ModesKept()) << "the show goes on without its own modes";
