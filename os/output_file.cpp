@@ -38,6 +38,15 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
+void OutputFile::Restart(const std::string& path) {
+  Abandon();
+  taken_ = false;
+  failure_.clear();
+  pending_.clear();
+  written_ = 0;
+  path_ = path;
+}
+
 bool OutputFile::Write(const void* data, size_t size) {
   if (descriptor_ < 0 || !failure_.empty()) return false;
   if (pending_.size() + size > kGather && !Flush()) return false;

@@ -66,6 +66,8 @@ class OutputFile {
   void Abandon();
 
  private:
+  // Abandons what this object held and starts anew for `path`.
+  void Restart(const std::string& path);
   bool Flush();
   void Close();
   void Forget();

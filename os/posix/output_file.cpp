@@ -71,12 +71,7 @@ void RemoveIfItNames(int folder, const char* name, uint64_t device, uint64_t ino
 }
 
 bool OutputFile::Open(const std::string& path, std::string& error, Name name) {
-  Abandon();
-  taken_ = false;
-  failure_.clear();
-  pending_.clear();
-  written_ = 0;
-  path_ = path;
+  Restart(path);
   std::string folder;
   Split(path, folder, finalName_);
   folder_ = OpenFolder(folder);
